@@ -1,0 +1,197 @@
+#include "app/Helpers.h"
+
+#include "app/Exception.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <QSettings>
+#endif
+
+namespace {
+QString& ProgramPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+// The one prefix every work directory of the program gets.
+const QString TempPrefix = QStringLiteral("tlx");
+} // namespace
+
+QString ProgramFilePath()
+{
+    if (!ProgramPathOverride().isEmpty())
+        return ProgramPathOverride();
+    return QCoreApplication::applicationFilePath();
+}
+
+QString ProgramDir()
+{
+    return IncludePathDelimiter(QDir::toNativeSeparators(QFileInfo(ProgramFilePath()).absolutePath()));
+}
+
+void SetProgramFilePath(const QString& path)
+{
+    ProgramPathOverride() = path;
+}
+
+QString CreateTempDir(const QString& prefix)
+{
+    QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + prefix.left(3) + QStringLiteral("XXXXXX"));
+    if (!dir.isValid())
+        return QString();
+    dir.setAutoRemove(false);
+    return IncludePathDelimiter(QDir::toNativeSeparators(dir.path()));
+}
+
+bool DeleteTree(const QString& dir, bool removeDir)
+{
+    if (!DirectoryExists(dir))
+        return false;
+    const QString base = IncludePathDelimiter(dir);
+    bool ok = true;
+    QDir d(base);
+    const QFileInfoList entries =
+        d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        // Dot files are ordinary hidden entries here and must go too, or the directory stays behind.
+        if (entry.isDir() && !entry.isSymLink()) {
+            ok = DeleteTree(entry.filePath(), removeDir) && ok;
+            continue;
+        }
+        QFile file(entry.filePath());
+        if (!entry.isSymLink() && !entry.isWritable())
+            file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+        ok = file.remove() && ok;
+    }
+    if (removeDir && ok)
+        ok = QDir().rmdir(base);
+    return ok;
+}
+
+QString IncludePathDelimiter(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QChar sep = QDir::separator();
+#ifdef Q_OS_WIN
+    const QChar last = path.back();
+    if (last == QLatin1Char(':') || last == QLatin1Char('\\'))
+        return path;
+    if (path.size() == 1) {
+        const char16_t c = path.at(0).toUpper().unicode();
+        if (c >= u'A' && c <= u'Z')
+            return path + QStringLiteral(":\\");
+    }
+#endif
+    if (path.back() == sep)
+        return path;
+    return path + sep;
+}
+
+QString IncludeTrailingBackslash(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QChar sep = QDir::separator();
+    return path.back() == sep ? path : path + sep;
+}
+
+bool DirectoryExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString FileExtNoDot(const QString& name)
+{
+    const QString fileName = QFileInfo(name).fileName();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+QString ReadRegistryString(const QString& root, const QString& key, const QString& valueName)
+{
+#ifdef Q_OS_WIN
+    QSettings settings(root + QLatin1Char('\\') + key, QSettings::NativeFormat);
+    const QVariant value = settings.value(valueName);
+    if (!value.isValid())
+        return QString();
+    const QString text = value.toString();
+    return text.size() < 256 ? text : QString();
+#else
+    Q_UNUSED(root);
+    Q_UNUSED(key);
+    Q_UNUSED(valueName);
+    return QString();
+#endif
+}
+
+void Delay(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (timer.elapsed() < ms)
+            QThread::msleep(1);
+    }
+}
+
+QString ExtractField(const QString& text, const QString& delimiter, int n)
+{
+    if (text.isEmpty() || n < 1 || delimiter.isEmpty())
+        return QString();
+    qsizetype start = 0;
+    for (int field = 1; field < n; ++field) {
+        const qsizetype pos = text.indexOf(delimiter, start);
+        if (pos < 0)
+            return QString();
+        start = pos + delimiter.size();
+    }
+    const qsizetype end = text.indexOf(delimiter, start);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+int VersionBuild(const QString& version)
+{
+    const QString field = ExtractField(version, QStringLiteral("."), 4);
+    bool ok = false;
+    const int build = field.toInt(&ok);
+    return ok ? build : -1;
+}
+
+bool SameTextAscii(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = char16_t(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+TTempDir::TTempDir() : m_path(CreateTempDir(TempPrefix))
+{
+    if (m_path.isEmpty())
+        throw Exception(QStringLiteral("Cannot create a temporary directory in \"%1\"").arg(QDir::tempPath()));
+}
+
+TTempDir::~TTempDir()
+{
+    DeleteTree(m_path, true);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// The program file's path: the settings file, the log, the catalogues and the help sit beside it.
+// Tests point it at a temporary folder.
+QString ProgramFilePath();
+QString ProgramDir(); // with a trailing separator
+void SetProgramFilePath(const QString& path);
+
+// A fresh directory in the user's temporary folder, returned with a trailing separator; "" when none could be made.
+QString CreateTempDir(const QString& prefix);
+// Removes everything below dir (read-only and hidden entries too) and, with removeDir, dir itself.
+bool DeleteTree(const QString& dir, bool removeDir);
+
+QString IncludePathDelimiter(const QString& path);
+QString IncludeTrailingBackslash(const QString& path);
+bool DirectoryExists(const QString& path);
+QString FileExtNoDot(const QString& name);
+
+// Registry on Windows; "" everywhere else.
+QString ReadRegistryString(const QString& root, const QString& key, const QString& valueName);
+// Waits ms milliseconds while the event loop keeps running.
+void Delay(int ms);
+QString ExtractField(const QString& text, const QString& delimiter, int n);
+int VersionBuild(const QString& version);
+// Equal texts when the case of the Latin letters A to Z is ignored; every other character must match.
+bool SameTextAscii(const QString& a, const QString& b);
+
+// Removes a temporary directory when the scope ends, also after an error.
+class TTempDir
+{
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const QString& Path() const { return m_path; }
+    QString FilePath(const QString& name) const { return m_path + name; }
+
+private:
+    QString m_path;
+};

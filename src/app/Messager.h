@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The process-wide hub for change notifications between objects that do not know each other.
+class TMessager
+{
+public:
+    using THandler = std::function<void(const QString& message)>;
+
+    // Replaces the message and handler of an entry with this name (case ignored), keeping its place;
+    // otherwise appends a new entry.
+    void Register(const QString& name, const QString& message, THandler handler);
+    void Unregister(const QString& name);
+    // Calls every handler whose message matches (Latin letters A-Z case-insensitive); true when one ran.
+    bool Send(const QString& message);
+    int Count() const { return int(m_entries.size()); }
+
+private:
+    struct TEntry
+    {
+        QString Name;
+        QString Message;
+        THandler Handler;
+    };
+    std::vector<TEntry> m_entries;
+    bool m_sending = false;
+};
+
+TMessager& Messager();

@@ -1,0 +1,278 @@
+#include "model/Archive.h"
+
+#include "app/Exception.h"
+#include "app/Format.h"
+#include "app/Helpers.h"
+#include "app/Language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+// No member of a package comes anywhere near this; larger ones are taken for a damaged or hostile archive.
+constexpr zip_uint64_t MaxMemberSize = zip_uint64_t(2) * 1024 * 1024 * 1024;
+constexpr int DeflateLevel = 6;
+
+struct TZipCloser
+{
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
+
+struct TZipFileCloser
+{
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+QString ZipErrorText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+[[noreturn]] void RaiseZipError(const QString& what, zip_error_t* error)
+{
+    const QString text = ZipErrorText(error);
+    zip_error_fini(error);
+    throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), what, text));
+}
+
+bool IsUnsafeMemberName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')) || name.contains(QChar(0)))
+        return true;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts)
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return true;
+    return false;
+}
+
+bool IsSymlink(zip_t* za, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) != 0)
+        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), name, QString::fromLocal8Bit(zip_strerror(za))));
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > MaxMemberSize)
+        throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
+
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw Exception(Fmt(Translate("Не удалось создать папку для файла \"%s\""), target));
+    std::unique_ptr<zip_file_t, TZipFileCloser> member(zip_fopen_index(za, index, 0));
+    if (!member)
+        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), name, QString::fromLocal8Bit(zip_strerror(za))));
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, out.errorString()));
+    std::vector<char> buffer(256 * 1024);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), name,
+                                QString::fromLocal8Bit(zip_file_strerror(member.get()))));
+        if (n == 0)
+            break;
+        total += zip_uint64_t(n);
+        if (total > MaxMemberSize)
+            throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
+        if (out.write(buffer.data(), n) != n)
+            throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, out.errorString()));
+    }
+    if (!out.flush())
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, out.errorString()));
+}
+
+void Extract(zip_t* za, const QString& mask, const QString& dir)
+{
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    // Check every member before writing anything, so that a refused archive leaves nothing behind.
+    std::vector<std::pair<zip_uint64_t, QString>> selected;
+    QSet<QString> seen;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        if (IsUnsafeMemberName(name) || IsSymlink(za, zip_uint64_t(i)))
+            throw Exception(Fmt(Translate("Архив содержит недопустимый файл \"%s\""), name));
+        if (name.endsWith(QLatin1Char('/')) || !WildcardMatch(mask, name))
+            continue;
+        const QString key = name.toLower();
+        if (seen.contains(key))
+            throw Exception(Fmt(Translate("Архив содержит несколько файлов \"%s\""), name));
+        seen.insert(key);
+        selected.emplace_back(zip_uint64_t(i), name);
+    }
+    const QString base = IncludePathDelimiter(dir);
+    for (const auto& [index, name] : selected)
+        ExtractMember(za, index, name, QDir::cleanPath(base + name));
+}
+
+TZipPtr OpenFromBuffer(const QByteArray& bytes, const QString& what)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source)
+        RaiseZipError(what, &error);
+    zip_t* za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!za) {
+        zip_source_free(source);
+        RaiseZipError(what, &error);
+    }
+    zip_error_fini(&error);
+    return TZipPtr(za);
+}
+
+struct TMember
+{
+    QString Name;
+    QByteArray Data;
+    bool Stored = false;
+};
+
+// Packs the members into an archive in memory.
+QByteArray BuildArchive(const std::vector<TMember>& members, const QString& zipName)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target)
+        RaiseZipError(zipName, &error);
+    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (!za) {
+        zip_source_free(target);
+        RaiseZipError(zipName, &error);
+    }
+    zip_source_keep(target);
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> targetGuard(target, &zip_source_free);
+    TZipPtr archive(za);
+
+    for (const TMember& m : members) {
+        zip_source_t* src = zip_source_buffer(za, m.Data.constData(), zip_uint64_t(m.Data.size()), 0);
+        if (!src)
+            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+        const zip_int64_t index = zip_file_add(za, m.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(src);
+            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+        }
+        const zip_int32_t method = m.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(za, zip_uint64_t(index), method, m.Stored ? 0 : DeflateLevel) != 0)
+            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+    }
+    if (zip_close(za) != 0)
+        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+    (void)archive.release(); // closed above
+
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_source_stat(target, &st) != 0 || zip_source_open(target) != 0)
+        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName,
+                            QString::fromLocal8Bit(zip_error_strerror(zip_source_error(target)))));
+    bytes.resize(qsizetype(st.size));
+    const zip_int64_t n = zip_source_read(target, bytes.data(), st.size);
+    zip_source_close(target);
+    if (n != zip_int64_t(st.size))
+        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName,
+                            QString::fromLocal8Bit(zip_error_strerror(zip_source_error(target)))));
+    return bytes;
+}
+} // namespace
+
+bool WildcardMatch(const QString& mask, const QString& name)
+{
+    // Iterative match with backtracking to the last '*'.
+    qsizetype m = 0, n = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask.at(m) == QLatin1Char('?') ||
+                                mask.at(m).toLower() == name.at(n).toLower())) {
+            ++m;
+            ++n;
+        } else if (m < mask.size() && mask.at(m) == QLatin1Char('*')) {
+            star = m++;
+            mark = n;
+        } else if (star >= 0) {
+            m = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask.at(m) == QLatin1Char('*'))
+        ++m;
+    return m == mask.size();
+}
+
+void UnzipStream(const QByteArray& archive, const QString& mask, const QString& dir)
+{
+    TZipPtr za = OpenFromBuffer(archive, QStringLiteral("stream"));
+    Extract(za.get(), mask, dir);
+}
+
+void UnzipFile(const QString& fileName, const QString& mask, const QString& dir)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    TZipPtr za = OpenFromBuffer(bytes, fileName);
+    Extract(za.get(), mask, dir);
+}
+
+void ZipFiles(const QString& zipName, const QString& mask, const QString& dir)
+{
+    std::vector<TMember> members;
+    QDir source(dir);
+    const QFileInfoList files = source.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : files) {
+        if (!WildcardMatch(mask, info.fileName()) || info.absoluteFilePath() == QFileInfo(zipName).absoluteFilePath())
+            continue;
+        QFile f(info.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), info.absoluteFilePath(), f.errorString()));
+        TMember m{info.fileName(), f.readAll(), false};
+        m.Stored = m.Data.isEmpty();
+        members.push_back(std::move(m));
+    }
+
+    QByteArray bytes = BuildArchive(members, zipName);
+    // Deflate never helps tiny or already packed data: store those members and pack again.
+    bool restore = false;
+    {
+        TZipPtr za = OpenFromBuffer(bytes, zipName);
+        for (size_t i = 0; i < members.size(); ++i) {
+            zip_stat_t st;
+            if (!members[i].Stored && zip_stat_index(za.get(), i, 0, &st) == 0 && st.comp_size > st.size) {
+                members[i].Stored = true;
+                restore = true;
+            }
+        }
+    }
+    if (restore)
+        bytes = BuildArchive(members, zipName);
+
+    QSaveFile out(zipName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), zipName, out.errorString()));
+}

@@ -1,0 +1,83 @@
+#include "model/XMLDocument.h"
+
+#include "app/Exception.h"
+#include "app/Format.h"
+#include "app/Language.h"
+#include "model/TextEncoding.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cstring>
+
+namespace {
+struct TByteWriter : pugi::xml_writer
+{
+    QByteArray bytes;
+    void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+bool DeclaresEntities(const pugi::xml_document& doc)
+{
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_doctype && std::strstr(n.value(), "<!ENTITY"))
+            return true;
+    return false;
+}
+} // namespace
+
+TXMLDocument::TXMLDocument() = default;
+
+void TXMLDocument::LoadFromBytes(const QByteArray& bytes)
+{
+    QByteArray utf8;
+    QString encoding = QStringLiteral("UTF-8");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16);
+        utf8 = QString(dec.decode(bytes)).toUtf8();
+        encoding = QStringLiteral("UTF-16");
+    } else {
+        const QString declared = DeclaredXmlEncoding(bytes);
+        if (!declared.isEmpty())
+            encoding = declared;
+        utf8 = TTextEncoding(encoding).DecodeToUtf8(bytes);
+    }
+
+    m_doc.reset();
+    const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                             pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata;
+    const pugi::xml_parse_result result =
+        m_doc.load_buffer(utf8.constData(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    if (!result) {
+        m_doc.reset();
+        throw Exception(Fmt(Translate("Ошибка разбора XML: %s (позиция %d)"), QString::fromUtf8(result.description()),
+                            QString::number(result.offset)));
+    }
+    if (DeclaresEntities(m_doc)) {
+        m_doc.reset();
+        throw Exception(Translate("XML документ объявляет сущности (DTD) и не может быть открыт"));
+    }
+    m_encoding = encoding;
+    m_indented = false;
+}
+
+QByteArray TXMLDocument::SaveToBytes() const
+{
+    TByteWriter writer;
+    const unsigned flags = (m_indented ? pugi::format_indent : pugi::format_raw) | pugi::format_no_declaration;
+    m_doc.save(writer, "  ", flags, pugi::encoding_utf8);
+    if (m_encoding == QLatin1String("UTF-16")) {
+        QStringEncoder enc(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
+        return QByteArray(enc.encode(QString::fromUtf8(writer.bytes)));
+    }
+    return TTextEncoding(m_encoding).EncodeFromUtf8(writer.bytes);
+}
+
+void TXMLDocument::SaveToFile(const QString& fileName) const
+{
+    const QByteArray bytes = SaveToBytes();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), fileName, file.errorString()));
+}

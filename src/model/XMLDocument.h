@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <memory>
+
+using TXMLNode = pugi::xml_node;
+
+// An XML document over pugixml that loads and saves in its declared encoding. Everything it does not
+// interpret (comments, CDATA, whitespace, unknown elements, attribute order) survives a load and save.
+class TXMLDocument
+{
+public:
+    TXMLDocument();
+
+    // Raises Exception with the parser's message; a DTD that declares entities is refused.
+    void LoadFromBytes(const QByteArray& bytes);
+    QByteArray SaveToBytes() const;
+    void SaveToFile(const QString& fileName) const; // atomic: a failed save keeps the old file
+
+    pugi::xml_document& Doc() { return m_doc; }
+    const pugi::xml_document& Doc() const { return m_doc; }
+    TXMLNode DocumentElement() const { return m_doc.document_element(); }
+    QString Encoding() const { return m_encoding; }
+    // New documents are written indented; loaded ones exactly as they came, whitespace included.
+    void SetIndented(bool indented) { m_indented = indented; }
+
+private:
+    pugi::xml_document m_doc;
+    QString m_encoding = QStringLiteral("UTF-8");
+    bool m_indented = false;
+};
+
+using TXMLDocumentPtr = std::unique_ptr<TXMLDocument>;
