@@ -137,6 +137,10 @@ TZipPtr OpenFromBuffer(const QByteArray& bytes, const QString& what)
     zip_t* za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!za) {
         zip_source_free(source);
+        if (zip_error_code_zip(&error) == ZIP_ER_EXISTS) {
+            zip_error_fini(&error);
+            throw Exception(Translate("Архив содержит несколько файлов с одним именем"));
+        }
         RaiseZipError(what, &error);
     }
     zip_error_fini(&error);
@@ -225,7 +229,7 @@ bool WildcardMatch(const QString& mask, const QString& name)
 
 void UnzipStream(const QByteArray& archive, const QString& mask, const QString& dir)
 {
-    TZipPtr za = OpenFromBuffer(archive, QStringLiteral("stream"));
+    TZipPtr za = OpenFromBuffer(archive, Translate("полученные данные"));
     Extract(za.get(), mask, dir);
 }
 

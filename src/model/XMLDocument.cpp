@@ -66,7 +66,15 @@ QByteArray TXMLDocument::SaveToBytes() const
 {
     TByteWriter writer;
     const unsigned flags = (m_indented ? pugi::format_indent : pugi::format_raw) | pugi::format_no_declaration;
-    m_doc.save(writer, "  ", flags, pugi::encoding_utf8);
+    if (m_indented) {
+        m_doc.save(writer, "  ", flags, pugi::encoding_utf8);
+    } else {
+        // The parser keeps no whitespace between top-level nodes: put each on its own line, as files have them.
+        for (pugi::xml_node n = m_doc.first_child(); n; n = n.next_sibling()) {
+            n.print(writer, "", flags, pugi::encoding_utf8);
+            writer.bytes.append('\n');
+        }
+    }
     if (m_encoding == QLatin1String("UTF-16")) {
         QStringEncoder enc(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
         return QByteArray(enc.encode(QString::fromUtf8(writer.bytes)));
