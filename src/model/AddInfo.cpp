@@ -1,0 +1,16 @@
+#include "model/AddInfo.h"
+
+#include "model/XMLHelpers.h"
+
+TAddInfo::TAddInfo(TXMLNode element) : Node(element)
+{
+    Editor = GetAttr(element, QStringLiteral("editor"), QString(), xeRaise);
+    Title = GetAttr(element, QStringLiteral("title"), QString(), xeRaise);
+    Value = NodeText(element);
+}
+
+void TAddInfo::SetValue(const QString& text)
+{
+    Value = text;
+    SetNodeText(Node, text);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/Guide.h"
+
+#include <memory>
+#include <vector>
+
+// The guides of a package or of a report; a report's list looks in the package's list after its own.
+class TGuideList
+{
+public:
+    TGuideList(const QString& localizationVersion, TGuideList* parent);
+
+    void LoadGuides(TXMLNode element);
+    TGuide* AddGuide(TXMLNode element);
+    // Searches this list, then the parent chain; reports "Не найден справочник" through mode when none has it.
+    TGuide* FindGuide(const QString& name, int mode);
+
+    bool GetModified() const;
+    void ClearModified();
+
+    int Count() const { return int(m_guides.size()); }
+    TGuide* Guide(int index) const { return m_guides[size_t(index)].get(); }
+    const QString& LocalizationVersion() const { return m_localizationVersion; }
+    TGuideList* Parent() const { return m_parent; }
+
+private:
+    std::vector<std::unique_ptr<TGuide>> m_guides;
+    QString m_localizationVersion;
+    TGuideList* m_parent = nullptr;
+    bool m_sorted = false;
+};

@@ -1,0 +1,164 @@
+#include "model/TallixFile.h"
+
+#include "app/Exception.h"
+#include "app/Format.h"
+#include "app/Helpers.h"
+#include "app/Language.h"
+#include "app/Log.h"
+#include "app/MainServices.h"
+#include "model/Archive.h"
+#include "model/LocalDataChoice.h"
+#include "model/XMLHelpers.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+const QString DataXml = QStringLiteral("data.xml");
+
+std::unique_ptr<TXMLDocument> ParseDocument(const QByteArray& data)
+{
+    auto document = std::make_unique<TXMLDocument>();
+    try {
+        document->LoadFromBytes(data);
+    } catch (const Exception& e) {
+        if (LoggingEnabled) {
+            WriteLog(QStringLiteral("[TTallixFile.Create] Ошибка XML: "), e.Message());
+            WriteLog(QStringLiteral("[TTallixFile.Create] Полученные данные: "), BytesToLogText(data));
+        }
+        throw;
+    }
+    return document;
+}
+} // namespace
+
+TTallixFile::TTallixFile(std::unique_ptr<TXMLDocument> document, const QString& fileName)
+    : TReportNode(GetDocumentElement(*document, xeRaise)), m_document(std::move(document)), m_fileName(fileName)
+{
+}
+
+TTallixFile::~TTallixFile() = default;
+
+std::unique_ptr<TTallixFile> TTallixFile::Create(const QByteArray& data, const QString& fileName)
+{
+    std::unique_ptr<TXMLDocument> document = ParseDocument(data);
+    std::unique_ptr<TTallixFile> file(new TTallixFile(std::move(document), fileName));
+    TXMLNode root = file->m_node;
+    if (!SameNameNoCase(root, "tallix"))
+        throw Exception(Fmt(Translate("Ожидался документ-элемент: \"%s\". Найден: \"%s\""), QStringLiteral("tallix"),
+                            NodeName(root)));
+    TXMLNode info = root.child("info");
+    if (!info)
+        throw Exception(Fmt(Translate("Не найден раздел: %s"), QStringLiteral("info")));
+    file->m_info = std::make_unique<TInfo>(info);
+    file->m_info->CheckPackage();
+    file->m_guides = std::make_unique<TGuideList>(file->m_info->LocalizationVersion(), nullptr);
+
+    ForEachElement(root, [&](TXMLNode child) {
+        if (SameNameNoCase(child, "guides")) {
+            file->m_guidesNode = std::make_unique<TReportNode>(child);
+            file->m_guides->LoadGuides(child);
+        } else if (SameNameNoCase(child, "reports")) {
+            file->m_reportsNode = std::make_unique<TReportNode>(child);
+            ForEachElement(child, [&](TXMLNode report) {
+                if (SameNameNoCase(report, "report"))
+                    file->m_reports.push_back(std::make_unique<TReport>(report, file.get()));
+            });
+        }
+    });
+
+    if (ILocalDataChooser* chooser = LocalDataChooser()) {
+        const QString choice = chooser->Choose(fileName, file->m_info->IsLocalizationLoaded());
+        if (!choice.isEmpty())
+            chooser->Merge(*file, choice);
+    }
+    return file;
+}
+
+bool TTallixFile::GetModified() const
+{
+    if (m_info && m_info->GetModified())
+        return true;
+    if (std::any_of(m_reports.begin(), m_reports.end(), [](const auto& r) { return r->GetModified(); }))
+        return true;
+    return m_guides && m_guides->GetModified();
+}
+
+QString TTallixFile::GetCaption() const
+{
+    return m_caption + Fmt(QStringLiteral(" (%s)"), QDir::toNativeSeparators(m_fileName));
+}
+
+QString TTallixFile::PackageTitle()
+{
+    return Translate("Пакет программы \"Tallix\"");
+}
+
+TReport* TTallixFile::FindReport(qint64 id) const
+{
+    for (const auto& r : m_reports)
+        if (r->ReportID() == id)
+            return r.get();
+    return nullptr;
+}
+
+void TTallixFile::PrepareReports(bool forUpload)
+{
+    for (const auto& report : m_reports) {
+        report->CheckValid(forUpload);
+        if (report->GetModified())
+            report->SaveData();
+    }
+}
+
+QString TTallixFile::PackInto(const QString& dir, const QString& zipName)
+{
+    const QString base = IncludePathDelimiter(dir);
+    m_document->SaveToFile(base + DataXml);
+    ZipFiles(zipName, DataXml, base);
+    return zipName;
+}
+
+void TTallixFile::Save()
+{
+    PrepareReports(false);
+    TTempDir work;
+    PackInto(work.Path(), m_fileName);
+    ClearModified();
+}
+
+void TTallixFile::SaveAs(const QString& fileName)
+{
+    // A failed save must not leave the package pointing at a file that was never written.
+    const QString previous = m_fileName;
+    m_fileName = fileName;
+    try {
+        Save();
+    } catch (...) {
+        m_fileName = previous;
+        throw;
+    }
+}
+
+void TTallixFile::MarkReportsModified()
+{
+    for (const auto& report : m_reports)
+        report->SetModified(true);
+}
+
+void TTallixFile::ClearModified()
+{
+    if (m_info)
+        m_info->SetModified(false);
+    for (const auto& report : m_reports)
+        report->SetModified(false);
+    if (m_guides)
+        m_guides->ClearModified();
+}
+
+void TTallixFile::RefreshReportWindows()
+{
+    if (auto* services = MainServices())
+        services->RefreshReportWindows(this);
+}
