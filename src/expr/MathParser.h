@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-
 // Compiles an arithmetic text once and evaluates it as often as needed.
 // One engine compiles one expression: Compile appends to the program, so another expression needs another engine.
 class TMathParser

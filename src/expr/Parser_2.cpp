@@ -138,8 +138,7 @@ char16_t TParser_2::NextToken()
             m_token = toFloat;
         }
         const char16_t suffix = At(p);
-        if (suffix == u'c' || suffix == u'C' || suffix == u'd' || suffix == u'D' || suffix == u's' ||
-            suffix == u'S') {
+        if (suffix == u'c' || suffix == u'C' || suffix == u'd' || suffix == u'D' || suffix == u's' || suffix == u'S') {
             m_token = toFloat;
             m_floatType = QChar(suffix);
             ++p;

@@ -154,30 +154,53 @@ void TestMathParser::compileErrors_data()
     const QChar point = QLatin1Char('.');
     const QChar comma = QLatin1Char(',');
 
-    QTest::newRow("unclosed parenthesis") << "(1+2" << "" << point << "'')'' expected on line 1";
-    QTest::newRow("missing argument") << "max(1)" << "" << point << "'','' expected on line 1";
-    QTest::newRow("call without parenthesis") << "sin 1" << "" << point << "''('' expected on line 1";
-    QTest::newRow("line number counts line feeds") << "(1+\n\n2" << "" << point << "'')'' expected on line 3";
-    QTest::newRow("empty text") << "" << "" << point << Unexpected(QChar(0));
-    QTest::newRow("missing operand") << "2*" << "" << point << Unexpected(QChar(0));
-    QTest::newRow("double sign") << "--3" << "" << point << Unexpected(QLatin1Char('-'));
-    QTest::newRow("signed exponent operand") << "2^-1" << "" << point << Unexpected(QLatin1Char('-'));
-    QTest::newRow("closing parenthesis") << ")" << "" << point << Unexpected(QLatin1Char(')'));
-    QTest::newRow("string literal") << "'abc'" << "" << point << Unexpected(QChar(2));
-    QTest::newRow("string with high code") << "'a'#200" << "" << point << Unexpected(QChar(5));
-    QTest::newRow("other alphabet") << "ж" << "" << point << Unexpected(QChar(0x436));
-    QTest::newRow("unterminated string") << "1+\n'abc" << "" << point << "Invalid string constant on line 2";
-    QTest::newRow("string broken by line") << "'ab\ncd'" << "" << point << "Invalid string constant on line 1";
-    QTest::newRow("unknown name") << "foo+1" << "" << point << "Неизвестный идентификатор \"foo\"";
-    QTest::newRow("trailing sign joins literal") << "2+" << "" << point << "'2+' is not a valid floating point value";
-    QTest::newRow("point under comma locale") << "2.5" << "" << comma << "'2.5' is not a valid floating point value";
-    QTest::newRow("hex literal") << "$1F+1" << "" << point << "'$1F' is not a valid floating point value";
-    QTest::newRow("two points") << "1.2.3" << "" << point << "'1.2.3' is not a valid floating point value";
-    QTest::newRow("exponent without digits") << "1e*2" << "" << point << "'1e' is not a valid floating point value";
-    QTest::newRow("literal out of range") << "1E5000" << "" << point << "'1E5000' is not a valid floating point value";
-    QTest::newRow("repeated variable") << "a" << "a, b ,A" << point << "повторяющаеся переменные \"A\"";
+    QTest::newRow("unclosed parenthesis") << "(1+2"
+                                          << "" << point << "'')'' expected on line 1";
+    QTest::newRow("missing argument") << "max(1)"
+                                      << "" << point << "'','' expected on line 1";
+    QTest::newRow("call without parenthesis") << "sin 1"
+                                              << "" << point << "''('' expected on line 1";
+    QTest::newRow("line number counts line feeds") << "(1+\n\n2"
+                                                   << "" << point << "'')'' expected on line 3";
+    QTest::newRow("empty text") << ""
+                                << "" << point << Unexpected(QChar(0));
+    QTest::newRow("missing operand") << "2*"
+                                     << "" << point << Unexpected(QChar(0));
+    QTest::newRow("double sign") << "--3"
+                                 << "" << point << Unexpected(QLatin1Char('-'));
+    QTest::newRow("signed exponent operand") << "2^-1"
+                                             << "" << point << Unexpected(QLatin1Char('-'));
+    QTest::newRow("closing parenthesis") << ")"
+                                         << "" << point << Unexpected(QLatin1Char(')'));
+    QTest::newRow("string literal") << "'abc'"
+                                    << "" << point << Unexpected(QChar(2));
+    QTest::newRow("string with high code") << "'a'#200"
+                                           << "" << point << Unexpected(QChar(5));
+    QTest::newRow("other alphabet") << "ж"
+                                    << "" << point << Unexpected(QChar(0x436));
+    QTest::newRow("unterminated string") << "1+\n'abc"
+                                         << "" << point << "Invalid string constant on line 2";
+    QTest::newRow("string broken by line") << "'ab\ncd'"
+                                           << "" << point << "Invalid string constant on line 1";
+    QTest::newRow("unknown name") << "foo+1"
+                                  << "" << point << "Неизвестный идентификатор \"foo\"";
+    QTest::newRow("trailing sign joins literal") << "2+"
+                                                 << "" << point << "'2+' is not a valid floating point value";
+    QTest::newRow("point under comma locale") << "2.5"
+                                              << "" << comma << "'2.5' is not a valid floating point value";
+    QTest::newRow("hex literal") << "$1F+1"
+                                 << "" << point << "'$1F' is not a valid floating point value";
+    QTest::newRow("two points") << "1.2.3"
+                                << "" << point << "'1.2.3' is not a valid floating point value";
+    QTest::newRow("exponent without digits") << "1e*2"
+                                             << "" << point << "'1e' is not a valid floating point value";
+    QTest::newRow("literal out of range") << "1E5000"
+                                          << "" << point << "'1E5000' is not a valid floating point value";
+    QTest::newRow("repeated variable") << "a"
+                                       << "a, b ,A" << point << "повторяющаеся переменные \"A\"";
     QTest::newRow("variable named like built-in")
-        << "1" << "x,pi" << point << "Невозможно зарегестрировать функцию PI, такая функция уже зарегестрирована";
+        << "1"
+        << "x,pi" << point << "Невозможно зарегестрировать функцию PI, такая функция уже зарегестрирована";
 }
 
 void TestMathParser::compileErrors()
@@ -284,10 +307,14 @@ void TestMathParser::signsAreSeparatedFromTheCharacterBefore_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("prepared");
-    QTest::newRow("binary") << "3-1+2" << "3 -1 +2";
-    QTest::newRow("exponent kept") << "1E-5+2e+3" << "1E-5 +2e+3";
-    QTest::newRow("first and last untouched") << "-3-" << "-3-";
-    QTest::newRow("run of signs") << "1--2" << "1 - -2";
+    QTest::newRow("binary") << "3-1+2"
+                            << "3 -1 +2";
+    QTest::newRow("exponent kept") << "1E-5+2e+3"
+                                   << "1E-5 +2e+3";
+    QTest::newRow("first and last untouched") << "-3-"
+                                              << "-3-";
+    QTest::newRow("run of signs") << "1--2"
+                                  << "1 - -2";
 }
 
 void TestMathParser::signsAreSeparatedFromTheCharacterBefore()
