@@ -8,14 +8,14 @@
 
 namespace {
 
-struct TBuiltinSpec
+struct TBuiltinDef
 {
     const char* Name;
     int ArgCount;
 };
 
 // The order is the built-ins' index; compiled programs refer to them by it.
-const std::array<TBuiltinSpec, TFuncsCollection::BuiltinCount> BuiltinSpecs = {{
+const std::array<TBuiltinDef, TFuncsCollection::BuiltinCount> BuiltinDefs = {{
     {"arccos", 1}, {"arcctan", 1}, {"arcsin", 1}, {"arctan", 1}, {"cos", 1},  {"cosh", 1},  {"ctan", 1},  {"sum", 2},
     {"exp", 1},    {"ln", 1},      {"log10", 1},  {"log2", 1},   {"max", 2},  {"min", 2},   {"power", 2}, {"sin", 1},
     {"sinh", 1},   {"sqr", 1},     {"sqrt", 1},   {"tan", 1},    {"tanh", 1}, {"round", 1}, {"abs", 1},   {"Pi", 0},
@@ -29,14 +29,14 @@ const std::vector<TFuncsCollection::TEntry>& TFuncsCollection::Builtins()
     static const std::array<TFuncInfo, BuiltinCount> infos = [] {
         std::array<TFuncInfo, BuiltinCount> result{};
         for (int i = 0; i < BuiltinCount; ++i)
-            result[static_cast<size_t>(i)].ArgCount = BuiltinSpecs[static_cast<size_t>(i)].ArgCount;
+            result[static_cast<size_t>(i)].ArgCount = BuiltinDefs[static_cast<size_t>(i)].ArgCount;
         return result;
     }();
     static const std::vector<TEntry> entries = [] {
         std::vector<TEntry> result;
         for (int i = 0; i < BuiltinCount; ++i)
             result.push_back(
-                {QString::fromLatin1(BuiltinSpecs[static_cast<size_t>(i)].Name), &infos[static_cast<size_t>(i)]});
+                {QString::fromLatin1(BuiltinDefs[static_cast<size_t>(i)].Name), &infos[static_cast<size_t>(i)]});
         return result;
     }();
     return entries;

@@ -13,7 +13,7 @@ TMathParser::~TMathParser() = default;
 QString TMathParser::SeparateSigns(const QString& expression)
 {
     QString text = expression;
-    // 1-based position p from 2 while p < length, as the length grows with every inserted blank.
+    // The length grows with every inserted blank, so it is read again on each step.
     for (qsizetype i = 1; i + 1 < text.size(); ++i) {
         const QChar c = text.at(i);
         if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && text.at(i - 1) != QLatin1Char('E') &&
