@@ -2,11 +2,11 @@
 
 #include <QLocale>
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace {
@@ -21,14 +21,6 @@ bool IsDigit(QChar c)
 bool IsBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
-}
-
-// strtold follows the process locale, which Qt sets from the environment; the text is normalised to a point
-// before the conversion, so the conversion itself must always use the C locale.
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
 }
 
 QString Digits(unsigned long long value)
@@ -58,12 +50,20 @@ bool TextToFloat(QStringView text, QChar separator, long double& value)
     const qsizetype n = text.size();
     while (i < n && IsBlank(text[i]))
         ++i;
+    // The number is rewritten in ASCII with a point and handed to from_chars, which ignores the process locale.
     std::string ascii;
     ascii.reserve(static_cast<size_t>(n) + 1);
+    bool negative = false;
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ascii += static_cast<char>(text[i++].unicode());
+        negative = text[i++] == QLatin1Char('-');
     int mantissaDigits = 0;
+    // Decimal magnitude of the first significant digit, to tell overflow from underflow.
+    long magnitude = 0;
+    bool significant = false;
     while (i < n && IsDigit(text[i])) {
+        significant = significant || text[i] != QLatin1Char('0');
+        if (significant)
+            ++magnitude;
         ascii += static_cast<char>(text[i++].unicode());
         ++mantissaDigits;
     }
@@ -71,35 +71,54 @@ bool TextToFloat(QStringView text, QChar separator, long double& value)
         ascii += '.';
         ++i;
         while (i < n && IsDigit(text[i])) {
+            if (!significant && text[i] == QLatin1Char('0'))
+                --magnitude;
+            significant = significant || text[i] != QLatin1Char('0');
             ascii += static_cast<char>(text[i++].unicode());
             ++mantissaDigits;
         }
     }
     if (mantissaDigits == 0)
         return false;
+    long exponent = 0;
     if (i < n && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e'))) {
         ascii += 'e';
         ++i;
-        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        bool negativeExponent = false;
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+            negativeExponent = text[i] == QLatin1Char('-');
             ascii += static_cast<char>(text[i++].unicode());
+        }
         int exponentDigits = 0;
         while (i < n && IsDigit(text[i])) {
+            exponent = std::min(exponent * 10 + (text[i].unicode() - '0'), 1000000L);
             ascii += static_cast<char>(text[i++].unicode());
             ++exponentDigits;
         }
         if (exponentDigits == 0)
             return false;
+        if (negativeExponent)
+            exponent = -exponent;
     }
     while (i < n && IsBlank(text[i]))
         ++i;
     if (i != n)
         return false;
-    errno = 0;
-    char* end = nullptr;
-    const long double result = strtold_l(ascii.c_str(), &end, CLocale());
-    if (end != ascii.c_str() + ascii.size() || std::isinf(result))
+    long double result = 0;
+    const char* first = ascii.data();
+    const char* last = first + ascii.size();
+    const std::from_chars_result converted = std::from_chars(first, last, result);
+    if (converted.ptr != last)
         return false;
-    value = result;
+    if (converted.ec == std::errc::result_out_of_range) {
+        // Too small to represent reads as zero; too large is not a number.
+        if (significant && magnitude + exponent > 0)
+            return false;
+        result = 0;
+    } else if (converted.ec != std::errc()) {
+        return false;
+    }
+    value = negative ? -result : result;
     return true;
 }
 

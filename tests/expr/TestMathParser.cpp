@@ -88,6 +88,7 @@ void TestMathParser::evaluate_data()
     // Literals
     QTest::newRow("float suffix d") << "2.5d*2" << point << 5.0;
     QTest::newRow("float suffix S on integer") << "3S+1" << point << 4.0;
+    QTest::newRow("literal below the smallest value") << "1E-5000+1" << point << 1.0;
     QTest::newRow("comma locale fraction via division") << "7/2" << comma << 3.5;
     QTest::newRow("comma ends literal") << "2,5" << comma << 2.0;
     QTest::newRow("comma locale exponent") << "1E3+1" << comma << 1001.0;
