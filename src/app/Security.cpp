@@ -166,8 +166,8 @@ QString EncodeString(const QString& text, int number)
 
 QString DecodeString(const QString& data, int number)
 {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::Base64Encoding |
+                                                                             QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         RaiseDecodeError();
     const QByteArray plain = IdeaCfb8(*decoded, number, false);

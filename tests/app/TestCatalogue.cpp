@@ -15,8 +15,8 @@ QString SourceDir()
 QStringList SourceFiles()
 {
     QStringList files;
-    QDirIterator it(SourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(SourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
@@ -56,9 +56,9 @@ void TestCatalogue::everySourceTextHasAUkrainianTranslation()
     QString output;
     // The same keywords as the tallix_pot target: Translate and SourceText mark the program's texts.
     QVERIFY2(Run(xgettext,
-                 QStringList{QStringLiteral("--language=C++"), QStringLiteral("--from-code=UTF-8"), QStringLiteral("-k"),
-                             QStringLiteral("--keyword=Translate"), QStringLiteral("--keyword=SourceText"),
-                             QStringLiteral("-o"), pot} +
+                 QStringList{QStringLiteral("--language=C++"), QStringLiteral("--from-code=UTF-8"),
+                             QStringLiteral("-k"), QStringLiteral("--keyword=Translate"),
+                             QStringLiteral("--keyword=SourceText"), QStringLiteral("-o"), pot} +
                      files,
                  &output),
              qPrintable(output));

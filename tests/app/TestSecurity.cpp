@@ -15,8 +15,7 @@ namespace {
 // code under test: SHA-1 comes from Qt, the feedback register is stepped here by hand.
 QByteArray ReferenceCfb8(const QByteArray& plain, int number)
 {
-    const QByteArray key =
-        QCryptographicHash::hash(QByteArray::number(number), QCryptographicHash::Sha1).left(16);
+    const QByteArray key = QCryptographicHash::hash(QByteArray::number(number), QCryptographicHash::Sha1).left(16);
     gcry_cipher_hd_t h = nullptr;
     if (gcry_cipher_open(&h, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_ECB, 0) ||
         gcry_cipher_setkey(h, key.constData(), size_t(key.size())))
@@ -95,8 +94,8 @@ void TestSecurity::fixedVectors_data()
     QTest::newRow("cyrillic, three-digit key") << 137 << QStringLiteral("Пароль-2024") << "alMuF77OiKF/7uau5rI=";
     QTest::newRow("latin, one-digit key") << 7 << QStringLiteral("secret") << "9oo0vW0vIT9Y";
     QTest::newRow("empty text, key 0") << 0 << QString() << "mnV9";
-    QTest::newRow("upper half of the code page") << 254 << QStringLiteral("Ёж ёлка №5 «ї»")
-                                                 << "ZscGFpVKAH7HnkNlzunAY/s=";
+    QTest::newRow("upper half of the code page")
+        << 254 << QStringLiteral("Ёж ёлка №5 «ї»") << "ZscGFpVKAH7HnkNlzunAY/s=";
 }
 
 void TestSecurity::fixedVectors()

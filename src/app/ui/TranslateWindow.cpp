@@ -19,9 +19,9 @@ namespace {
 bool SkippedProperty(const char* name)
 {
     static const QSet<QByteArray> skipped = {
-        "objectname", "stylesheet", "windowfilepath", "inputmask", "currenttext", "html", "markdown",
-        "propname", "displayformat", "fieldname", "editmask", "keylist", "picklist", "mrulist",
-        "lookupdisplayfields",
+        "objectname", "stylesheet", "windowfilepath", "inputmask",     "currenttext",
+        "html",       "markdown",   "propname",       "displayformat", "fieldname",
+        "editmask",   "keylist",    "picklist",       "mrulist",       "lookupdisplayfields",
     };
     return skipped.contains(QByteArray(name).toLower());
 }
