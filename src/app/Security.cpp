@@ -121,7 +121,7 @@ QByteArray IdeaCfb8(const QByteArray& input, int number, bool encrypt)
     return output;
 }
 
-// Blanks and control characters count as blanks, as the checksum field was always read that way.
+// Blanks and control characters around the checksum digits do not count.
 QByteArray TrimBlanks(const QByteArray& bytes)
 {
     qsizetype begin = 0, end = bytes.size();
