@@ -1,5 +1,6 @@
 #include "app/ui/Application.h"
 
+#include "app/Language.h"
 #include "app/ui/GuiMessages.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int RunTallix(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    RegisterToolkitDomain();
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallix 2"));
     SetMessagePresenter(std::make_unique<TGuiMessages>());
