@@ -364,18 +364,32 @@ void TestMainWindow::informationWindowShowsHeader()
     const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
     m_window->OpenPackageFiles({a});
     QStringList cells;
-    QTimer::singleShot(0, [&] {
-        auto* info = qobject_cast<TfmInfo*>(QApplication::activeModalWidget());
-        if (!info)
-            return;
-        for (int row = 0; row < info->Grid()->rowCount(); ++row)
-            cells << info->Grid()->item(row, 0)->text() + "=" + info->Grid()->item(row, 1)->text();
-        info->findChild<QPushButton*>("btnClose")->click();
-    });
+    int windows = 0;
+    auto readWindow = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* info = qobject_cast<TfmInfo*>(QApplication::activeModalWidget());
+            if (!info)
+                return;
+            ++windows;
+            cells.clear();
+            for (int row = 0; row < info->Grid()->rowCount(); ++row)
+                cells << info->Grid()->item(row, 0)->text() + "=" + info->Grid()->item(row, 1)->text();
+            info->findChild<QPushButton*>("btnClose")->click();
+        });
+    };
     const QModelIndex infoNode = m_window->PackageModel()->IndexOf(m_window->CurrentPackage()->Info());
-    emit m_window->PackageTree()->doubleClicked(infoNode);
+    QTreeView* tree = m_window->PackageTree();
+    tree->setCurrentIndex(infoNode);
+    readWindow();
+    QTest::keyClick(tree, Qt::Key_Return); // the keyboard way of a double click
+    QCOMPARE(windows, 1);
     QCOMPARE(cells, QStringList({"Тип пакета=request", "Версия пакета=1.4", "Организация=Факультет прикладної математики",
                                  "Код организации=0042", "Локализация=Не загружена. Требуется версия: 3"}));
+    readWindow();
+    // A real double click: the first click, then the second one that the system reports as a double click.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(infoNode).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(infoNode).center());
+    QCOMPARE(windows, 2); // one window per double click
 }
 
 void TestMainWindow::guiMessageBoxesHaveToolkitTitles()

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -68,11 +69,8 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { FocusChanged(current); });
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { NodeActivated(index); });
-    connect(m_tree, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        // Enter on a node acts like a double click; the double click itself arrives through doubleClicked.
-        if (!m_tree->underMouse())
-            NodeActivated(index);
-    });
+    // Enter on a node acts like a double click.
+    m_tree->installEventFilter(this);
 
     CreateActions();
 
@@ -379,6 +377,18 @@ void TfmReports::RefreshReportWindows(TTallixFile*)
 IReportWindow* TfmReports::FindReportWindow(const TReport*)
 {
     return nullptr;
+}
+
+bool TfmReports::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            NodeActivated(m_tree->currentIndex());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfmReports::closeEvent(QCloseEvent* event)
