@@ -83,8 +83,9 @@ void TGuide::ReInitList(TLookupList& list, const QString& fieldId) const
         const QString key = GetAttr(item, fieldId, QString(), xeRaise);
         const int index = list.IndexOfKey(key);
         if (index < 0)
-            throw Exception(Fmt(Translate("(Err: TGuide.ReInitList): В списке не найдено Id=\"%s\" справочника \"%s\"."),
-                                key, m_title));
+            throw Exception(
+                Fmt(Translate("(Err: TGuide.ReInitList): В списке не найдено Id=\"%s\" справочника \"%s\"."), key,
+                    m_title));
         // A fixed entry with the same key has no item state to refresh.
         if (TGuideItem* state = list.Entry(index).Item.get())
             state->InUse = ItemInUse(item);

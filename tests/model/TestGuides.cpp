@@ -31,6 +31,7 @@ private slots:
     void columns();
     void fillAndReInitList();
     void findItemView();
+    void reportGuidesShadowPackageGuides();
     void listIsWalkedInNameOrderAfterLookup();
 };
 
@@ -97,7 +98,8 @@ void TestGuides::columns()
         QFAIL("column without kind accepted");
     } catch (const Exception& e) {
         QCOMPARE(e.Message(),
-                 QStringLiteral("У ноды: \"#document\\tallix\\guides\\guide\\columns\\column\" не найден атрибут: \"kind\""));
+                 QStringLiteral(
+                     "У ноды: \"#document\\tallix\\guides\\guide\\columns\\column\" не найден атрибут: \"kind\""));
     }
 }
 
@@ -125,8 +127,9 @@ void TestGuides::fillAndReInitList()
         levels->ReInitList(byCode, "code");
         QFAIL("item missing from the list accepted");
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(),
-                 QStringLiteral("(Err: TGuide.ReInitList): В списке не найдено Id=\"D\" справочника \"Освітні рівні\"."));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral("(Err: TGuide.ReInitList): В списке не найдено Id=\"D\" справочника \"Освітні рівні\"."));
     }
     // A guide item without the title attribute cannot give an entry.
     FirstElement(levels->ItemsNode()).remove_attribute("val");
@@ -134,8 +137,9 @@ void TestGuides::fillAndReInitList()
         levels->FillList(all, "id", false, "val");
         QFAIL("item without title accepted");
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(),
-                 QStringLiteral("У ноды: \"#document\\tallix\\guides\\guide\\items\\item\" не найден атрибут: \"val\""));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral("У ноды: \"#document\\tallix\\guides\\guide\\items\\item\" не найден атрибут: \"val\""));
     }
 }
 
@@ -163,13 +167,41 @@ void TestGuides::findItemView()
     QVERIFY(!faculties->FindItem("id", "99"));
 }
 
+void TestGuides::reportGuidesShadowPackageGuides()
+{
+    auto file = TTallixFile::Create(FacultyXml(), QString());
+    TReport* report = file->Reports()[0].get();
+    QVERIFY(!report->Guides()); // report guides are read by Load only
+    report->Load();
+    TGuideList* guides = report->Guides();
+    QCOMPARE(guides->Parent(), file->Guides());
+    QCOMPARE(guides->LocalizationVersion(), QStringLiteral("7"));
+    QCOMPARE(guides->Count(), 1);
+    QCOMPARE(guides->FindGuide("FORMS", xeRaise)->Key(), QStringLiteral("r-forms"));
+    QCOMPARE(guides->FindGuide("levels", xeRaise)->Key(), QStringLiteral("g-lvl"));
+    QCOMPARE(file->Guides()->FindGuide("forms", xeRaise)->Key(), QStringLiteral("g-forms"));
+    try {
+        guides->FindGuide("specialties", xeRaise);
+        QFAIL("missing guide found");
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Не найден справочник: \"specialties\""));
+    }
+    TMessagesScope messages;
+    QVERIFY(!guides->FindGuide("specialties", xeInformation));
+    QCOMPARE(messages->Shown.size(), size_t(1));
+    // Every load builds the list again.
+    report->Load();
+    QVERIFY(report->Guides() != nullptr && report->Guides()->Count() == 1);
+}
+
 void TestGuides::listIsWalkedInNameOrderAfterLookup()
 {
     // A second guide named like the first, later in the document: the first one is found.
     auto file = TTallixFile::Create(
-        FacultyVariant({{"    <guide name=\"levels\"",
-                         "    <guide name=\"Forms\" key=\"g-forms-2\" title=\"t\" version=\"1\" kind=\"global\"><items/>"
-                         "</guide>\n    <guide name=\"levels\""}}),
+        FacultyVariant(
+            {{"    <guide name=\"levels\"",
+              "    <guide name=\"Forms\" key=\"g-forms-2\" title=\"t\" version=\"1\" kind=\"global\"><items/>"
+              "</guide>\n    <guide name=\"levels\""}}),
         QString());
     TGuideList* list = file->Guides();
     auto order = [list] {
