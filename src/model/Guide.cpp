@@ -1,8 +1,14 @@
 #include "model/Guide.h"
 
+#include "app/Exception.h"
 #include "app/Format.h"
 #include "app/Helpers.h"
+#include "app/Language.h"
+#include "model/GuideField.h"
+#include "model/LookupList.h"
 #include "model/XMLHelpers.h"
+
+#include <cstring>
 
 TGuide::TGuide(TXMLNode node) : TReportNode(node)
 {
@@ -23,4 +29,78 @@ TGuide::TGuide(TXMLNode node) : TReportNode(node)
 QString TGuide::GetCaption() const
 {
     return Fmt(QStringLiteral("%s (%s)"), m_title, m_name);
+}
+
+bool TGuide::ItemInUse(TXMLNode item)
+{
+    const pugi::xml_attribute use = item.attribute("use");
+    return !use || std::strcmp(use.value(), "1") == 0;
+}
+
+TXMLNode TGuide::AddItem()
+{
+    TXMLNode item = m_itemsNode.append_child("item");
+    if (TXMLNode columns = m_node.child("columns")) {
+        ForEachElement(columns, [&](TXMLNode column) {
+            SetAttr(item, GetAttr(column, QStringLiteral("attr"), QString(), xeRaise), QString());
+        });
+    }
+    return item;
+}
+
+void TGuide::DeleteItem(TXMLNode item)
+{
+    if (!item || item.parent() != m_itemsNode)
+        throw Exception(Translate("Нода не найдена в XML документе"));
+    m_itemsNode.remove_child(item);
+}
+
+void TGuide::GetColumns(const QString& kind, QStringList& list) const
+{
+    const bool all = SameTextAscii(kind, QStringLiteral("all"));
+    TXMLNode columns = FindChildNode(m_node, QStringLiteral("columns"), xeRaise);
+    ForEachElement(columns, [&](TXMLNode column) {
+        const QString columnKind = GetAttr(column, QStringLiteral("kind"), QString(), xeRaise);
+        if (all || SameTextAscii(columnKind, kind))
+            list << GetAttr(column, QStringLiteral("attr"), QString(), xeRaise);
+    });
+}
+
+void TGuide::FillList(TLookupList& list, const QString& fieldId, bool onlyUsed, const QString& fieldTitle) const
+{
+    ForEachElement(m_itemsNode, [&](TXMLNode item) {
+        const QString key = GetAttr(item, fieldId, QString(), xeRaise);
+        const QString title = GetAttr(item, fieldTitle, QString(), xeRaise);
+        const bool inUse = ItemInUse(item);
+        if (inUse || !onlyUsed)
+            list.Append(key, title, std::make_unique<TGuideItem>(inUse));
+    });
+}
+
+void TGuide::ReInitList(TLookupList& list, const QString& fieldId) const
+{
+    ForEachElement(m_itemsNode, [&](TXMLNode item) {
+        const QString key = GetAttr(item, fieldId, QString(), xeRaise);
+        const int index = list.IndexOfKey(key);
+        if (index < 0)
+            throw Exception(
+                Fmt(Translate("(Err: TGuide.ReInitList): В списке не найдено Id=\"%s\" справочника \"%s\"."), key,
+                    m_title));
+        // A fixed entry with the same key has no item state to refresh.
+        if (TGuideItem* state = list.Entry(index).Item.get())
+            state->InUse = ItemInUse(item);
+    });
+}
+
+bool TGuide::HasItem(const QString& id) const
+{
+    return bool(FindChildByAttr(m_itemsNode, QStringLiteral("id"), id));
+}
+
+IGuideFieldPtr TGuide::FindItem(const QString& attrName, const QString& value) const
+{
+    TXMLNode item = FindChildByAttr(m_itemsNode, attrName, value);
+    if (!item)
+        return nullptr;
+    return std::make_shared<TGuideField>(item);
 }

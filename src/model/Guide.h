@@ -1,6 +1,11 @@
 #pragma once
 
+#include "model/IGuideField.h"
 #include "model/ReportNode.h"
+
+#include <QStringList>
+
+class TLookupList;
 
 enum TGuideKind : unsigned char
 {
@@ -16,6 +21,24 @@ public:
     explicit TGuide(TXMLNode node);
 
     QString GetCaption() const override;
+
+    // Appends an "item" with an empty attribute per column, in column order.
+    TXMLNode AddItem();
+    // Raises when item is not one of this guide's items.
+    void DeleteItem(TXMLNode item);
+    // The "attr" of every column whose "kind" is kind (letter case ignored); "all" takes every column.
+    void GetColumns(const QString& kind, QStringList& list) const;
+    // Appends one entry per item: key from fieldId, title from fieldTitle, with the item's in-use state.
+    // With onlyUsed, items not in use are left out.
+    void FillList(TLookupList& list, const QString& fieldId, bool onlyUsed, const QString& fieldTitle) const;
+    // Re-reads the in-use state of the entries that came from this guide; raises for an item the list lacks.
+    void ReInitList(TLookupList& list, const QString& fieldId) const;
+    bool HasItem(const QString& id) const;
+    // The first item whose attribute attrName equals value (ASCII letter case ignored); none when missing.
+    IGuideFieldPtr FindItem(const QString& attrName, const QString& value) const;
+
+    // An item is in use unless it has "use" with a value other than "1".
+    static bool ItemInUse(TXMLNode item);
 
     const QString& Name() const { return m_name; }
     const QString& Title() const { return m_title; }

@@ -47,6 +47,14 @@ TGuide* TGuideList::FindGuide(const QString& name, int mode)
     return nullptr;
 }
 
+TGuide* TGuideList::FindIn(TGuideList* list, const QString& name, int mode)
+{
+    if (list)
+        return list->FindGuide(name, mode);
+    ReportXMLError(Fmt(Translate("Не найден справочник: \"%s\""), name), mode);
+    return nullptr;
+}
+
 bool TGuideList::GetModified() const
 {
     return std::any_of(m_guides.begin(), m_guides.end(), [](const auto& g) { return g->GetModified(); });

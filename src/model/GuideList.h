@@ -15,6 +15,8 @@ public:
     TGuide* AddGuide(TXMLNode element);
     // Searches this list, then the parent chain; reports "Не найден справочник" through mode when none has it.
     TGuide* FindGuide(const QString& name, int mode);
+    // FindGuide on list; without a list the guide is reported missing the same way.
+    static TGuide* FindIn(TGuideList* list, const QString& name, int mode);
 
     bool GetModified() const;
     void ClearModified();

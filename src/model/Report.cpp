@@ -7,12 +7,46 @@
 #include "app/Language.h"
 #include "app/Log.h"
 #include "app/MainServices.h"
+#include "app/Messager.h"
+#include "model/DataPacket.h"
+#include "model/Description.h"
+#include "model/GuideList.h"
+#include "model/LookupParam.h"
 #include "model/ReportWindowLink.h"
+#include "model/TallixFile.h"
+#include "model/UniqueFieldValueList.h"
+#include "model/ValidationWindowLink.h"
 #include "model/XMLHelpers.h"
 
 namespace {
 const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 const QString Crlf = QStringLiteral("\r\n");
+
+// Child nodes other than the line breaks and indentation between elements.
+bool HasContent(TXMLNode node)
+{
+    for (TXMLNode child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata)
+            return true;
+        for (const char* p = child.value(); *p; ++p)
+            if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+                return true;
+    }
+    return false;
+}
+
+void RemoveChildren(TXMLNode node)
+{
+    while (TXMLNode child = node.first_child())
+        node.remove_child(child);
+}
+
+TXMLNode AppendEmpty(TXMLNode parent, const QString& name)
+{
+    if (!TDataPacket::IsValidXMLName(name))
+        throw Exception(Fmt(Translate("Имя \"%s\" недопустимо в XML"), name));
+    return parent.append_child(name.toUtf8().constData());
+}
 
 bool ConditionsPresent(TXMLNode report)
 {
@@ -23,8 +57,9 @@ bool ConditionsPresent(TXMLNode report)
     });
     if (!validation)
         return false;
+    // Indentation inside an empty "conditions" is not a rule.
     TXMLNode conditions = validation.child("conditions");
-    return conditions && conditions.first_child();
+    return conditions && HasContent(conditions);
 }
 } // namespace
 
@@ -38,7 +73,16 @@ TReport::TReport(TXMLNode node, TTallixFile* package) : TReportNode(node), m_pac
     }
 }
 
-TReport::~TReport() = default;
+TReport::~TReport()
+{
+    if (m_validationWindow)
+        m_validationWindow->CloseWindow();
+    // A repeater's rebuild entry refers to this report; the window normally removes it when it closes.
+    try {
+        Messager().Unregister(QString::number(m_reportId));
+    } catch (...) {
+    }
+}
 
 QDate TReport::ParseDate(const QString& text)
 {
@@ -72,8 +116,8 @@ void TReport::ReadInfo(TXMLNode info)
     m_requestNodeKey = GetChildText(info, QStringLiteral("requestnodekey"), QString(), xeSilent);
     m_comment = GetChildText(info, QStringLiteral("comment"), QString(), xeRaise);
     const QString valid = GetChildText(info, QStringLiteral("validresult"), QString(), xeSilent).trimmed();
-    m_validResult = valid == QLatin1String("-1") || valid == QLatin1String("1") ||
-                    SameTextAscii(valid, QStringLiteral("true"));
+    m_validResult =
+        valid == QLatin1String("-1") || valid == QLatin1String("1") || SameTextAscii(valid, QStringLiteral("true"));
 }
 
 QDate TReport::Deadline() const
@@ -112,6 +156,136 @@ void TReport::SetValidResult(bool value)
     SetModified(true);
 }
 
+void TReport::Load()
+{
+    // The old fields go first: their Messager entries carry the same names as the new ones.
+    m_uniqueValues.reset();
+    m_description.reset();
+    TGuideList* packageGuides = m_package ? m_package->Guides() : nullptr;
+    m_guides =
+        std::make_unique<TGuideList>(packageGuides ? packageGuides->LocalizationVersion() : QString(), packageGuides);
+    if (TXMLNode guides = m_node.child("guides"))
+        m_guides->LoadGuides(guides);
+
+    m_dataNode = m_paramsNode = m_importNode = TXMLNode();
+    ForEachElement(m_node, [this](TXMLNode child) {
+        if (SameNameNoCase(child, "info")) {
+            ReadInfo(child);
+        } else if (SameNameNoCase(child, "description")) {
+            m_uniqueValues.reset();
+            m_description.reset();
+            m_description = std::make_unique<TDescription>(child, this);
+            m_uniqueValues = std::make_unique<TUniqueFieldValueList>(this);
+        } else if (SameNameNoCase(child, "data")) {
+            m_dataNode = child;
+        } else if (SameNameNoCase(child, "params")) {
+            m_paramsNode = child;
+        } else if (SameNameNoCase(child, "import")) {
+            m_importNode = child;
+        }
+    });
+    EnsureDataNodes();
+    if (!m_description)
+        throw Exception(Translate("Error1 (TReport.Create): В требовании не найдено описание отчета!"));
+}
+
+void TReport::EnsureDataNodes()
+{
+    if (!m_dataNode)
+        m_dataNode = m_node.append_child("data");
+    if (!m_paramsNode)
+        m_paramsNode = m_node.append_child("params");
+}
+
+void TReport::Clear()
+{
+    EnsureDataNodes();
+    RemoveChildren(m_dataNode);
+    RemoveChildren(m_paramsNode);
+    SetModified(true);
+}
+
+QByteArray TReport::GetData() const
+{
+    TXMLNode packet = FindChildNode(m_dataNode, QStringLiteral("DATAPACKET"), xeRaise);
+    TXMLDocumentPtr document = NewXMLDocument(QString());
+    document->Doc().append_copy(packet);
+    return document->SaveToBytes();
+}
+
+void TReport::GetData(TDataPacket& packet) const
+{
+    packet.Load(FindChildNode(m_dataNode, QStringLiteral("DATAPACKET"), xeRaise));
+}
+
+bool TReport::HasData() const
+{
+    return m_dataNode && m_dataNode.find_child([](TXMLNode n) { return n.type() == pugi::node_element; });
+}
+
+void TReport::SetData(const QByteArray& bytes)
+{
+    TXMLDocument document;
+    document.LoadFromBytes(bytes);
+    TXMLNode root = GetDocumentElement(document, xeRaise);
+    EnsureDataNodes();
+    RemoveChildren(m_dataNode);
+    m_dataNode.append_copy(root);
+}
+
+void TReport::WriteParams()
+{
+    TGroupField* root = m_description->RootGroup();
+    TFieldList common, dataFields;
+    root->Collect(common, CommonParamKinds);
+    root->Collect(dataFields, DataFieldKinds);
+    QStringList composite;
+    root->GetCompositeParams(composite);
+
+    // Built aside and appended whole, so that a name XML cannot carry leaves "params" empty.
+    pugi::xml_document scratch;
+    TXMLNode commonNode = scratch.append_child("common");
+    for (const TFieldEntry& entry : common) {
+        TXMLNode node = AppendEmpty(commonNode, entry.Name);
+        if (!entry.Field->NodeKey().isEmpty())
+            SetAttr(node, QStringLiteral("nodekey"), entry.Field->NodeKey());
+    }
+    TXMLNode compositeNode = scratch.append_child("composite");
+    for (const QString& line : composite) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        TXMLNode node = AppendEmpty(compositeNode, line.left(eq));
+        const QString nodeKey = line.mid(eq + 1);
+        if (!nodeKey.isEmpty())
+            SetAttr(node, QStringLiteral("nodekey"), nodeKey);
+    }
+    TXMLNode valuesNode = scratch.append_child("compositeparamvalue");
+    for (const TFieldEntry& entry : dataFields) {
+        TXMLNode node = AppendEmpty(valuesNode, entry.Name);
+        QStringList values;
+        entry.Field->GetParamValues(values);
+        for (const QString& line : values) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString name = line.left(eq);
+            if (!TDataPacket::IsValidXMLName(name))
+                throw Exception(Fmt(Translate("Имя \"%s\" недопустимо в XML"), name));
+            // An inner repeater with the same parameter name overwrites the outer value.
+            SetAttr(node, name, line.mid(eq + 1));
+        }
+    }
+    for (TXMLNode section = scratch.first_child(); section; section = section.next_sibling())
+        m_paramsNode.append_copy(section);
+}
+
+void TReport::RememberFilterValues()
+{
+    if (!m_description)
+        return;
+    TFieldList params;
+    m_description->RootGroup()->Collect(params, FilterParamKinds);
+    for (const TFieldEntry& entry : params)
+        static_cast<TLookupParam*>(entry.Field)->RememberValue();
+}
+
 void TReport::SaveData()
 {
     LogIfEnabled(QStringLiteral("[TReport.SaveData]"), Translate("Сохранение данных отчета"));
@@ -119,8 +293,12 @@ void TReport::SaveData()
     const QByteArray packet = window ? window->SaveRowsToPacket() : QByteArray();
     if (packet.isEmpty())
         return;
-    // The rest (data packet, parameters) arrives with the report dataset.
+    SetData(packet);
+    if (m_description && !HasContent(m_paramsNode))
+        WriteParams();
     if (TXMLNode info = m_node.child("info"))
         WriteValidResult(info);
+    if (m_validationWindow)
+        m_validationWindow->RefreshView();
     LogIfEnabled(QStringLiteral("[TReport.SaveData]"), Translate("Сохранение данных отчета... ОК"));
 }

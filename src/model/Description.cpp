@@ -1,0 +1,94 @@
+#include "model/Description.h"
+
+#include "app/MainServices.h"
+#include "app/Messager.h"
+#include "model/CalcField.h"
+#include "model/DBCode.h"
+#include "model/DataField.h"
+#include "model/LookupGrid.h"
+#include "model/LookupParam.h"
+#include "model/Report.h"
+#include "model/ReportWindowLink.h"
+#include "model/XMLHelpers.h"
+
+TDescription::TDescription(TXMLNode node, TReport* report) : m_node(node), m_report(report)
+{
+    TXMLNode root = FindChildNode(node, QStringLiteral("groupfield"), xeRaise);
+    m_rootGroup = std::make_unique<TGroupField>(root, TSubst(), this);
+    LoadGroupMembers(root, m_rootGroup.get(), TSubst());
+}
+
+TDescription::~TDescription() = default;
+
+const TFieldList& TDescription::AllFields()
+{
+    if (!m_allFields) {
+        m_allFields.emplace();
+        m_rootGroup->Collect(*m_allFields, AllFieldKinds);
+    }
+    return *m_allFields;
+}
+
+void TDescription::LoadGroupMembers(TXMLNode element, TGroupField* group, const TSubst& subst)
+{
+    ForEachElement(element, [&](TXMLNode child) {
+        if (SameNameNoCase(child, "field")) {
+            auto field = std::make_unique<TDataField>(child, subst, this, group, m_orderCounter++);
+            const QString name = field->Name();
+            group->AddMember(name, std::move(field));
+        } else if (SameNameNoCase(child, "calcfield")) {
+            auto field = std::make_unique<TCalcField>(child, subst, this, group);
+            const QString name = field->Name();
+            group->AddMember(name, std::move(field));
+        } else if (SameNameNoCase(child, "groupfield")) {
+            auto nested = std::make_unique<TGroupField>(child, subst, this);
+            TGroupField* nestedGroup = nested.get();
+            const QString name = nested->Name();
+            group->AddMember(name, std::move(nested));
+            LoadGroupMembers(child, nestedGroup, subst);
+        } else if (SameNameNoCase(child, "repeater")) {
+            Repeater(child, group, subst);
+        } else if (SameNameNoCase(child, "filterparam") || SameNameNoCase(child, "fieldgroupparam") ||
+                   SameNameNoCase(child, "dbcode")) {
+            // Listed under the name as written: the window and the saved parameters refer to it that way.
+            const QString written = GetAttr(child, QStringLiteral("name"), QString(), xeRaise);
+            const int order = m_orderCounter++;
+            std::unique_ptr<TReportField> field;
+            if (SameNameNoCase(child, "filterparam"))
+                field = std::make_unique<TLookupParam>(child, subst, this, group, order);
+            else if (SameNameNoCase(child, "fieldgroupparam"))
+                field = std::make_unique<TLookupGrid>(child, subst, this, group, order);
+            else
+                field = std::make_unique<TDBCode>(child, subst, this, group, order);
+            group->AddMember(written, std::move(field));
+        }
+    });
+}
+
+void TDescription::Repeater(TXMLNode element, TGroupField* group, const TSubst& subst)
+{
+    TXMLNode source = FindChildNode(element, QStringLiteral("source"), xeRaise);
+    TXMLNode content = FindChildNode(element, QStringLiteral("content"), xeRaise);
+    const QString paramName = GetAttr(element, QStringLiteral("paramname"), QString(), xeRaise);
+
+    TLookupList entries;
+    entries.Load(source, m_report ? m_report->Guides() : nullptr, true);
+
+    if (!entries.SourceGuide().isEmpty() && m_report) {
+        IMainServices* services = MainServices();
+        if (services && services->FindReportWindow(m_report)) {
+            TReport* report = m_report;
+            // The window is looked up when the message comes: it may have been closed since.
+            Messager().Register(QString::number(report->ReportID()), entries.SourceGuide(), [report](const QString&) {
+                if (IMainServices* s = MainServices())
+                    if (IReportWindow* window = s->FindReportWindow(report))
+                        window->Rebuild();
+            });
+        }
+    }
+
+    for (int i = 0; i < entries.Count(); ++i) {
+        const TLookupEntry& entry = entries.Entry(i);
+        LoadGroupMembers(content, group, subst.Extended(entry.Key, entry.Title, paramName));
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/GroupField.h"
+
+#include <memory>
+#include <optional>
+
+class TReport;
+
+// The tree of fields a report's "description" element declares, with its repeaters expanded.
+// Read-only once built; it owns its fields and, through them, their lookup lists and registrations.
+class TDescription
+{
+public:
+    // report gives the guides that lookups and repeaters read and the id they register under; it may be
+    // none, and then every guide is missing.
+    TDescription(TXMLNode node, TReport* report);
+    ~TDescription();
+    TDescription(const TDescription&) = delete;
+    TDescription& operator=(const TDescription&) = delete;
+
+    TXMLNode Node() const { return m_node; }
+    TReport* Report() const { return m_report; }
+    TGroupField* RootGroup() const { return m_rootGroup.get(); }
+    int OrderCounter() const { return m_orderCounter; }
+    // Every field below the root group, of every kind, in document order (a group before its members).
+    const TFieldList& AllFields();
+
+private:
+    void LoadGroupMembers(TXMLNode element, TGroupField* group, const TSubst& subst);
+    void Repeater(TXMLNode element, TGroupField* group, const TSubst& subst);
+
+    TXMLNode m_node;
+    TReport* m_report;
+    int m_orderCounter = 0;
+    std::unique_ptr<TGroupField> m_rootGroup;
+    std::optional<TFieldList> m_allFields;
+};

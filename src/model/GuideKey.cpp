@@ -1,0 +1,61 @@
+#include "model/GuideKey.h"
+
+#include "app/Messager.h"
+#include "model/Description.h"
+#include "model/GuideList.h"
+#include "model/Report.h"
+#include "model/XMLHelpers.h"
+
+namespace {
+TGuideList* GuidesOf(const TDescription* description)
+{
+    return description && description->Report() ? description->Report()->Guides() : nullptr;
+}
+} // namespace
+
+TGuideKey::TGuideKey(TFieldKind kind, TXMLNode node, const TSubst& subst, TDescription* description, TGroupField* group,
+                     int order)
+    : TOrderField(kind, description, group, order)
+{
+    ReadColumn(node);
+    ReadCommon(node, subst);
+    m_lookupNode = FindChildNode(node, QStringLiteral("lookup"), xeRaise);
+    m_items.Load(m_lookupNode, GuidesOf(description), false);
+    if (!SourceGuide().isEmpty()) {
+        const qint64 reportId = description && description->Report() ? description->Report()->ReportID() : 0;
+        m_registeredName = QString::number(reportId) + QLatin1Char('_') + Name();
+        Messager().Register(m_registeredName, SourceGuide(), [this](const QString&) { RefreshControl(QString()); });
+    }
+}
+
+TGuideKey::~TGuideKey()
+{
+    if (m_registeredName.isEmpty())
+        return;
+    try {
+        Messager().Unregister(m_registeredName);
+    } catch (...) {
+        // Only raised while a message is being sent; a destructor has no way to pass it on.
+    }
+}
+
+void TGuideKey::ReInit()
+{
+    TGuideList* guides = GuidesOf(Description());
+    ForEachElement(m_lookupNode, [&](TXMLNode child) {
+        if (!SameNameNoCase(child, "items"))
+            return;
+        const QString guideName = GetAttr(child, QStringLiteral("sourceguide"), QString(), xeRaise);
+        const QString fieldId = GetAttr(child, QStringLiteral("fieldid"), QString(), xeRaise);
+        TGuideList::FindIn(guides, guideName, xeRaise)->ReInitList(m_items, fieldId);
+    });
+}
+
+void TGuideKey::RefreshControl(const QString&) {}
+
+bool TGuideKey::HasItem(const QString& id) const
+{
+    TGuideList* guides = GuidesOf(Description());
+    TGuide* guide = TGuideList::FindIn(guides, SourceGuide(), xeSilent);
+    return guide && guide->HasItem(id);
+}
