@@ -21,6 +21,11 @@ TfmInfo::TfmInfo(TInfo* info, QWidget* parent) : QDialog(parent), m_grid(new QTa
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setColumnWidth(0, 120);
+    m_grid->setWordWrap(false);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     auto* close = new QPushButton(SourceText("Закрыть"));
     close->setObjectName(QStringLiteral("btnClose"));
@@ -46,7 +51,11 @@ TfmInfo::TfmInfo(TInfo* info, QWidget* parent) : QDialog(parent), m_grid(new QTa
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 2; ++col)
             m_grid->setItem(row, col, new QTableWidgetItem(rows[row][col]));
-    m_grid->resizeRowsToContents();
+    m_grid->setToolTip(QString());
+    for (int row = 0; row < 5; ++row)
+        m_grid->item(row, 1)->setToolTip(rows[row][1]);
+    // All five rows in view: the window grows to the grid's full height when the font needs it.
+    m_grid->setMinimumHeight(5 * m_grid->verticalHeader()->defaultSectionSize() + 2 * m_grid->frameWidth());
 }
 
 void ShowPackageInfo(TInfo* info, QWidget* parent)

@@ -193,8 +193,12 @@ void TfmReports::OpenAfterShow(const QStringList& fileNames)
 {
     if (fileNames.isEmpty())
         return;
+    // A package keeps the name it was opened under; relative names would break once the folder changes.
+    QStringList absolute;
+    for (const QString& name : fileNames)
+        absolute << QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
     // Queued, so that the window is on screen before the first package opens.
-    QTimer::singleShot(0, this, [this, fileNames] { OpenPackageFiles(fileNames); });
+    QTimer::singleShot(0, this, [this, absolute] { OpenPackageFiles(absolute); });
 }
 
 void TfmReports::OpenPackageFiles(const QStringList& fileNames)
