@@ -12,6 +12,18 @@ void TPickListDelegate::SetLists(const QStringList& keys, const QStringList& tit
     m_titles = titles;
 }
 
+void TPickListDelegate::Clear()
+{
+    m_keys.clear();
+    m_titles.clear();
+}
+
+void TPickListDelegate::Add(const QString& key, const QString& title)
+{
+    m_keys << key;
+    m_titles << title;
+}
+
 QString TPickListDelegate::TitleOf(const QString& key) const
 {
     const int i = int(m_keys.indexOf(key));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/ILookupColumn.h"
+
 #include <QStyledItemDelegate>
 #include <QStringList>
 
 // A drop-down column: the editor offers titles and stores the matching key.
-class TPickListDelegate : public QStyledItemDelegate
+class TPickListDelegate : public QStyledItemDelegate, public ILookupColumn
 {
     Q_OBJECT
 
@@ -12,6 +14,11 @@ public:
     explicit TPickListDelegate(QObject* parent = nullptr);
 
     void SetLists(const QStringList& keys, const QStringList& titles);
+    // The field-group parameter fills the lists through these.
+    void Clear() override;
+    void Add(const QString& key, const QString& title) override;
+    const QStringList& Keys() const { return m_keys; }
+    const QStringList& Titles() const { return m_titles; }
     QString TitleOf(const QString& key) const;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
