@@ -83,9 +83,15 @@ struct TRecorder : IDataSetObserver
     }
     void BeginReset() override { Begin("reset"); }
     void EndReset() override { End("reset"); }
-    void BeginInsertRecords(int first, int last) override { Begin(QStringLiteral("insert %1-%2").arg(first).arg(last)); }
+    void BeginInsertRecords(int first, int last) override
+    {
+        Begin(QStringLiteral("insert %1-%2").arg(first).arg(last));
+    }
     void EndInsertRecords() override { End(Open.startsWith("insert") ? Open : "insert"); }
-    void BeginRemoveRecords(int first, int last) override { Begin(QStringLiteral("remove %1-%2").arg(first).arg(last)); }
+    void BeginRemoveRecords(int first, int last) override
+    {
+        Begin(QStringLiteral("remove %1-%2").arg(first).arg(last));
+    }
     void EndRemoveRecords() override { End(Open.startsWith("remove") ? Open : "remove"); }
     void RecordsChanged(int first, int last) override { Log << QStringLiteral("changed %1-%2").arg(first).arg(last); }
     void StateChanged() override {}
@@ -121,8 +127,12 @@ void TestMemDataSet::editCycleAndCallbacks()
         d.SetValue(fSmall, 7);
     };
     ds->BeforeEdit = [&](TMemDataSet& d) { calls << "beforeEdit " + d.Text(fId); };
-    ds->BeforePost = [&](TMemDataSet& d) { calls << QStringLiteral("beforePost %1 %2").arg(d.Text(fId)).arg(d.State()); };
-    ds->AfterPost = [&](TMemDataSet& d) { calls << QStringLiteral("afterPost %1 rec%2").arg(d.Text(fId)).arg(d.RecNo()); };
+    ds->BeforePost = [&](TMemDataSet& d) {
+        calls << QStringLiteral("beforePost %1 %2").arg(d.Text(fId)).arg(d.State());
+    };
+    ds->AfterPost = [&](TMemDataSet& d) {
+        calls << QStringLiteral("afterPost %1 rec%2").arg(d.Text(fId)).arg(d.RecNo());
+    };
     ds->AfterCancel = [&](TMemDataSet&) { calls << "afterCancel"; };
     ds->BeforeDelete = [&](TMemDataSet& d) { calls << "beforeDelete " + d.Text(fId); };
 
@@ -149,9 +159,9 @@ void TestMemDataSet::editCycleAndCallbacks()
     ds->Next();
     ds->Delete();
     QCOMPARE(Ids(*ds), QStringLiteral("1"));
-    QCOMPARE(calls, QStringList({"new", "beforePost 1 3", "afterPost 1 rec1", "new", "beforePost 2 3",
-                                 "afterPost 2 rec2", "new", "afterCancel", "beforeEdit 1", "afterCancel",
-                                 "beforeDelete 2"}));
+    QCOMPARE(calls,
+             QStringList({"new", "beforePost 1 3", "afterPost 1 rec1", "new", "beforePost 2 3", "afterPost 2 rec2",
+                          "new", "afterCancel", "beforeEdit 1", "afterCancel", "beforeDelete 2"}));
     QCOMPARE(ErrorOf([&] { ds->SetValue(fId, 3); }), QStringLiteral("cdsTest: Dataset not in edit or insert mode"));
     QCOMPARE(ErrorOf([&] { ds->FieldByName("nope"); }), QStringLiteral("cdsTest: Field 'nope' not found"));
 }
@@ -453,8 +463,8 @@ void TestMemDataSet::textStorageSurvivesManyEdits()
         }
     }
     for (int r = 0; r < 50; ++r) {
-        const QString expected = r % 2 ? chunk + QString::number(39 * 100 + r)
-                                       : (r % 7 == 0 ? QString() : QString(r, QChar(u'я')));
+        const QString expected =
+            r % 2 ? chunk + QString::number(39 * 100 + r) : (r % 7 == 0 ? QString() : QString(r, QChar(u'я')));
         QCOMPARE(ds->RecordValue(r, 1).toString(), expected);
     }
 }
