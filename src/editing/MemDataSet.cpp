@@ -430,6 +430,13 @@ QVariant TMemDataSet::Convert(int field, const QVariant& value) const
     }
     if (!ok)
         throw Exception(Fmt(QStringLiteral("'%s' is not a valid integer value"), value.toString()));
+    CheckRange(field, number);
+    return QVariant(qlonglong(number));
+}
+
+void TMemDataSet::CheckRange(int field, qint64 number) const
+{
+    const TFieldDef& def = m_fields[size_t(field)];
     qint64 low = std::numeric_limits<qint64>::min(), high = std::numeric_limits<qint64>::max();
     if (def.DataType == dtSmallInt) {
         low = std::numeric_limits<qint16>::min();
@@ -441,7 +448,6 @@ QVariant TMemDataSet::Convert(int field, const QVariant& value) const
     if (number < low || number > high)
         throw Exception(Fmt(QStringLiteral("%s is not a valid value for field '%s'. The allowed range is %s to %s"),
                             QString::number(number), def.Label(), QString::number(low), QString::number(high)));
-    return QVariant(qlonglong(number));
 }
 
 int TMemDataSet::NewSlot()
@@ -1000,19 +1006,31 @@ void TMemDataSet::CopyToRowValue(int row, int field, const TMemDataSet& source, 
         NotifyReset([] {});
 }
 
-void TMemDataSet::AddToRowValue(int row, int field, const QVariant& value)
+void TMemDataSet::AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField)
 {
-    if (value.isNull())
-        return;
-    if (!IsInteger(m_fields[size_t(field)]))
+    if (!IsInteger(m_fields[size_t(field)]) || !IsInteger(source.m_fields[size_t(sourceField)]))
         throw Exception(Fmt(QStringLiteral("Field '%s' cannot be summed"), m_fields[size_t(field)].Label()));
-    const int slot = m_order[size_t(row)];
-    const QVariant current = Stored(slot, field);
-    const qint64 add = value.toLongLong();
+    qint64 add = 0;
+    if (source.m_state != dsBrowse && sourceRecord == source.m_current) {
+        const QVariant value = source.RecordValue(sourceRecord, sourceField);
+        if (value.isNull())
+            return;
+        add = value.toLongLong();
+    } else {
+        const TColumn& in = source.m_columns[size_t(sourceField)];
+        const size_t sourceSlot = size_t(source.m_view[size_t(sourceRecord)]);
+        if (in.Len[sourceSlot] < 0)
+            return;
+        add = in.Num[sourceSlot];
+    }
+    TColumn& out = m_columns[size_t(field)];
+    const size_t slot = size_t(m_order[size_t(row)]);
     qint64 sum = add;
-    if (!current.isNull() && __builtin_add_overflow(current.toLongLong(), add, &sum))
+    if (out.Len[slot] >= 0 && __builtin_add_overflow(out.Num[slot], add, &sum))
         throw Exception(Translate("Арифметическое переполнение"));
-    Store(slot, field, Convert(field, QVariant(qlonglong(sum))));
+    CheckRange(field, sum);
+    out.Num[slot] = sum;
+    out.Len[slot] = 0;
     if (!ControlsDisabled())
         NotifyReset([] {});
 }

@@ -144,8 +144,9 @@ public:
     void SetRowValue(int row, int field, const QVariant& value);
     // Copies a record's cell of source; a column of the same type is copied as stored.
     void CopyToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField);
-    // Adds an integer to an integer cell within the column's range; null adds nothing, a null cell takes it.
-    void AddToRowValue(int row, int field, const QVariant& value);
+    // Adds a record's integer cell of source to an integer cell, within the column's range; null adds nothing,
+    // a null cell takes the value.
+    void AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField);
 
     TFilter OnFilterRecord;
     TCallback BeforeFilter; // once before the filter runs over rows, so that it can take its parameters once
@@ -176,6 +177,7 @@ private:
 
     static bool IsInteger(const TFieldDef& field);
     QVariant Convert(int field, const QVariant& value) const;
+    void CheckRange(int field, qint64 value) const;
     QVariant Stored(int slot, int field) const;
     void Store(int slot, int field, const QVariant& value);
     void StoreText(int slot, int field, const char* text, size_t length);

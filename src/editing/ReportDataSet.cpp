@@ -488,7 +488,7 @@ void TReportDataSet::BuildSummary()
         const auto it = groups.constFind(key);
         if (it != groups.constEnd()) {
             for (const TPair& pair : summed)
-                m_pivot.AddToRowValue(it.value(), pair.To, m_data.RecordValue(record, pair.From));
+                m_pivot.AddToRowValue(it.value(), pair.To, m_data, record, pair.From);
             continue;
         }
         const int row = m_pivot.AppendRow();
