@@ -15,3 +15,16 @@ foreach(po ${TALLIX_PO_FILES})
 endforeach()
 add_custom_target(tallix_locale ALL DEPENDS ${TALLIX_MO_FILES})
 add_dependencies(tallix tallix_locale)
+
+# The template of the program's texts, to bring locale/ua/default.po up to date (msgmerge):
+#   cmake --build build --target tallix_pot   ->   build/default.pot
+# Translate("...") and SourceText("...") mark the texts; the test app.Catalogue uses the same keywords.
+find_program(XGETTEXT_PROGRAM xgettext)
+if(XGETTEXT_PROGRAM)
+    file(GLOB_RECURSE TALLIX_TEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+    add_custom_target(tallix_pot
+        COMMAND ${XGETTEXT_PROGRAM} --language=C++ --from-code=UTF-8 -k --keyword=Translate --keyword=SourceText
+            --sort-by-file --no-wrap --package-name=Tallix -o ${CMAKE_BINARY_DIR}/default.pot ${TALLIX_TEXT_SOURCES}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        VERBATIM)
+endif()

@@ -16,6 +16,7 @@ constexpr int RowOriginal = 0x01;
 constexpr int RowDeleted = 0x02;
 constexpr int RowModified = 0x08;
 constexpr int RowUnused = 0x20;
+constexpr int SampleRows = 64;
 
 bool SameAscii(const char* a, const char* b)
 {
@@ -331,9 +332,10 @@ void TDataPacket::Load(TXMLNode dataPacket)
     size_t expected = 0;
     for (TXMLNode row = rowData.first_child(); row; row = row.next_sibling())
         ++expected;
+    // Sized once for every row there may be, then cut to the rows taken: no growth per row and column.
     for (TColumnData& column : m_columns) {
-        column.Num.reserve(expected);
-        column.Len.reserve(expected);
+        column.Num.assign(expected, 0);
+        column.Len.assign(expected, -1);
     }
 
     TXMLNode original;
@@ -346,11 +348,20 @@ void TDataPacket::Load(TXMLNode dataPacket)
             original = (state & RowOriginal) && !(state & RowDeleted) ? row : TXMLNode();
             continue;
         }
-        const int index = AppendRow();
+        const int index = m_rowCount++;
         if ((state & RowModified) && original)
             ReadRow(original, index);
         original = TXMLNode();
         ReadRow(row, index);
+        if (m_rowCount == SampleRows) {
+            // Texts go on as they began: reserve for them once instead of growing and copying the buffer.
+            for (TColumnData& column : m_columns)
+                column.Text.reserve(column.Text.size() / SampleRows * (expected + expected / 8));
+        }
+    }
+    for (TColumnData& column : m_columns) {
+        column.Num.resize(size_t(m_rowCount));
+        column.Len.resize(size_t(m_rowCount));
     }
 }
 

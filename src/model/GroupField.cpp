@@ -28,14 +28,14 @@ void TGroupField::Collect(TFieldList& list, TFieldKinds kinds) const
 void TGroupField::FindByName(const QString& name, TFieldList& list, TFieldKinds kinds) const
 {
     for (const TMember& member : m_members) {
-        const bool isGroup = member.Field->Kind() == fkGroupField;
-        const auto* group = static_cast<const TGroupField*>(member.Field.get());
+        const auto* group =
+            member.Field->Kind() == fkGroupField ? static_cast<const TGroupField*>(member.Field.get()) : nullptr;
         if (member.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            if (isGroup)
+            if (group)
                 group->Collect(list, kinds);
             if (HasKind(kinds, member.Field->Kind()))
                 list.push_back(TFieldEntry{member.Name, member.Field.get()});
-        } else if (isGroup) {
+        } else if (group) {
             group->FindByName(name, list, kinds);
         }
     }

@@ -1,14 +1,40 @@
 #include "app/ui/Application.h"
 
+#include "app/Helpers.h"
+#include "app/Language.h"
+#include "app/ui/FmReports.h"
+#include "app/ui/FmSplash.h"
 #include "app/ui/GuiMessages.h"
+#include "app/ui/ImageList.h"
 
 #include <QApplication>
 
 int RunTallix(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    InitResources();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallix 2"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
     SetMessagePresenter(std::make_unique<TGuiMessages>());
-    return 0;
+
+    std::unique_ptr<TfmSplash> splash(ShowSplash(false));
+    std::unique_ptr<TfmReports> window;
+    try {
+        RegisterToolkitDomain();
+        window = std::make_unique<TfmReports>();
+        Delay(500);
+    } catch (...) {
+        // Nothing can be shown yet: the program ends as it started, quietly.
+        return 1;
+    }
+    splash.reset();
+    QApplication::restoreOverrideCursor();
+    window->show();
+    window->OpenAfterShow(QApplication::arguments().mid(1));
+    const int result = QApplication::exec();
+    window.reset();
+    SetMessagePresenter(nullptr);
+    return result;
 }

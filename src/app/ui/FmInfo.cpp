@@ -1,0 +1,56 @@
+#include "app/ui/FmInfo.h"
+
+#include "app/Format.h"
+#include "app/Language.h"
+#include "app/ui/TranslateWindow.h"
+#include "model/Info.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TfmInfo::TfmInfo(TInfo* info, QWidget* parent) : QDialog(parent), m_grid(new QTableWidget(5, 2))
+{
+    setObjectName(QStringLiteral("fmInfo"));
+    setWindowTitle(SourceText("Информация"));
+    resize(560, 148);
+    setMinimumWidth(560);
+    m_grid->setObjectName(QStringLiteral("sgInf"));
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setColumnWidth(0, 120);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    auto* close = new QPushButton(SourceText("Закрыть"));
+    close->setObjectName(QStringLiteral("btnClose"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    TranslateWindow(this);
+
+    // The local-data row is composed first: reading the other values may show notices of its own.
+    const QString version = info->LocalizationVersion();
+    const QString localization = info->IsLocalizationLoaded()
+                                     ? Fmt(Translate("Загружена. Версия: %s"), version)
+                                     : Fmt(Translate("Не загружена. Требуется версия: %s"), version);
+    const QString rows[5][2] = {
+        {Translate("Тип пакета"), info->PackageType()},
+        {Translate("Версия пакета"), info->Version()},
+        {Translate("Организация"), info->OrgName()},
+        {Translate("Код организации"), info->OrgCode()},
+        {Translate("Локализация"), localization},
+    };
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 2; ++col)
+            m_grid->setItem(row, col, new QTableWidgetItem(rows[row][col]));
+    m_grid->resizeRowsToContents();
+}
+
+void ShowPackageInfo(TInfo* info, QWidget* parent)
+{
+    TfmInfo window(info, parent);
+    window.exec();
+}

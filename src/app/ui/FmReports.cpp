@@ -1,0 +1,421 @@
+#include "app/ui/FmReports.h"
+
+#include "app/Dialogs.h"
+#include "app/Exception.h"
+#include "app/Format.h"
+#include "app/Helpers.h"
+#include "app/Language.h"
+#include "app/Log.h"
+#include "app/MainSettings.h"
+#include "app/Settings.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/FmHelp.h"
+#include "app/ui/FmInfo.h"
+#include "app/ui/FmSplash.h"
+#include "app/ui/ImageList.h"
+#include "app/ui/FormPlacement.h"
+#include "app/ui/PackageTreeModel.h"
+#include "app/ui/TranslateWindow.h"
+#include "model/Archive.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+const QString PkgFilter = QStringLiteral("pkg|*.pkg");
+} // namespace
+
+TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TMainSettings>())
+{
+    setObjectName(QStringLiteral("fmReports"));
+    InitResources();
+    // A log never holds more than one run.
+    QFile::remove(LogFileName());
+
+    m_model = new TPackageTreeModel(this);
+    m_tree = new QTreeView;
+    m_tree->setObjectName(QStringLiteral("vstPackageList"));
+    m_tree->setModel(m_model);
+    m_tree->setHeaderHidden(true);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setIconSize(QSize(16, 16));
+    m_mdiArea = new QMdiArea;
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setHandleWidth(5);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_mdiArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({129, 400});
+    setCentralWidget(splitter);
+    resize(900, 640);
+
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { FocusChanged(current); });
+    connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { NodeActivated(index); });
+    // Enter on a node acts like a double click.
+    m_tree->installEventFilter(this);
+
+    CreateActions();
+
+    ConnectFormPlacement(m_settings->FormStorage(), this);
+    RestoreSettings();
+    const QString language = ReadSetting(QStringLiteral("Language")).toString();
+    (SelectLanguage(language) == QLatin1String("ru") ? mRu : mUa)->setChecked(true);
+    m_helpFile = ProgramDir() + QStringLiteral("help") + QDir::separator() + language + QDir::separator() +
+                 QStringLiteral("tallix2.chm");
+    TranslateWindow(this);
+    if (ReadSetting(QStringLiteral("SaveLocalization")).toString().isEmpty())
+        WriteSetting(QStringLiteral("SaveLocalization"), ProgramDir() + QStringLiteral("localization.xml"));
+    SetCurrentPackage(nullptr);
+    LoggingEnabled = false;
+    setAcceptDrops(true);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
+
+    SetMainServices(this);
+    m_actionTimer = new QTimer(this);
+    connect(m_actionTimer, &QTimer::timeout, this, &TfmReports::UpdateActions);
+    m_actionTimer->start(200);
+    UpdateActions();
+}
+
+TfmReports::~TfmReports()
+{
+    if (MainServices() == this)
+        SetMainServices(nullptr);
+    // The packages go before the settings, which write the file last.
+    delete m_model;
+    m_model = nullptr;
+}
+
+QAction* TfmReports::NewAction(const char* objectName, const QString& caption)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    return action;
+}
+
+void TfmReports::CreateActions()
+{
+    actLoadPackages = NewAction("actLoadPackages", SourceText("Открыть пакет"));
+    actSavePackage = NewAction("actSavePackage", SourceText("Сохранить пакет"));
+    actSavePackageAs = NewAction("actSavePackageAs", SourceText("Сохранить пакет как..."));
+    actClosePackage = NewAction("actClosePackage", SourceText("Закрыть пакет"));
+    actLoadVenlorLocalization =
+        NewAction("actLoadVenlorLocalization", SourceText("Загрузить локальные данные из БД \"Venlor\""));
+    actLoadFileLocalization = NewAction("actLoadFileLocalization", SourceText("Загрузить локальные данные из файла"));
+    actSaveLocalization = NewAction("actSaveLocalization", SourceText("Сохранить локальные данные в файл..."));
+    actDownLoadPackage = NewAction("actDownLoadPackage", SourceText("Загрузить пакет с сервера"));
+    actUpLoadPackage = NewAction("actUpLoadPackage", SourceText("Отправить пакет на сервер"));
+    actConnectSetup = NewAction("actConnectSetup", SourceText("Настройка подключения к серверу"));
+    actVenlorDBSetup = NewAction("actVenlorDBSetup", SourceText("Настройка подключения к БД \"Venlor\""));
+    miLog = NewAction("miLog", SourceText("Включить лог"));
+    miLog->setCheckable(true);
+    mRu = NewAction("mRu", SourceText("Русский"));
+    mUa = NewAction("mUa", SourceText("Украинский"));
+    auto* languages = new QActionGroup(this);
+    for (QAction* a : {mRu, mUa}) {
+        a->setCheckable(true);
+        languages->addAction(a);
+    }
+    actHelp = NewAction("actHelp", SourceText("Содержание"));
+    actHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    actAbout = NewAction("actAbout", SourceText("О программе"));
+
+    actLoadPackages->setIcon(QIcon(QStringLiteral(":/icons/open.svg")));
+    actSavePackage->setIcon(QIcon(QStringLiteral(":/icons/save.svg")));
+    actLoadPackages->setShortcut(QKeySequence::Open);
+    actSavePackage->setShortcut(QKeySequence::Save);
+
+    QMenu* package = menuBar()->addMenu(SourceText("Пакет"));
+    package->setObjectName(QStringLiteral("mPackage"));
+    package->addActions({actLoadPackages, actSavePackage, actSavePackageAs, actClosePackage});
+    package->addSeparator();
+    package->addActions({actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization});
+    package->addSeparator();
+    package->addActions({actDownLoadPackage, actUpLoadPackage});
+    QMenu* settings = menuBar()->addMenu(SourceText("Настройки"));
+    settings->setObjectName(QStringLiteral("mSettings"));
+    settings->addActions({actConnectSetup, actVenlorDBSetup, miLog});
+    QMenu* language = settings->addMenu(SourceText("Язык"));
+    language->setObjectName(QStringLiteral("mLanguage"));
+    language->addActions({mRu, mUa});
+    QMenu* help = menuBar()->addMenu(SourceText("Помощь"));
+    help->setObjectName(QStringLiteral("mHelp"));
+    help->addActions({actHelp, actAbout});
+
+    connect(actLoadPackages, &QAction::triggered, this, [this] { Guarded([this] { LoadPackages(); }); });
+    connect(actSavePackage, &QAction::triggered, this, [this] { Guarded([this] { SavePackage(); }); });
+    connect(actSavePackageAs, &QAction::triggered, this, [this] { Guarded([this] { SavePackageAs(); }); });
+    connect(actClosePackage, &QAction::triggered, this, [this] { Guarded([this] { ClosePackage(); }); });
+    connect(miLog, &QAction::triggered, this, [this](bool checked) { LoggingEnabled = checked; });
+    connect(mRu, &QAction::triggered, this, [this] { Guarded([] { ChooseLanguage(QStringLiteral("ru")); }); });
+    connect(mUa, &QAction::triggered, this, [this] { Guarded([] { ChooseLanguage(QStringLiteral("ua")); }); });
+    connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
+    connect(actAbout, &QAction::triggered, this, [] { Guarded([] { ShowSplash(true); }); });
+}
+
+void TfmReports::UpdateActions()
+{
+    const bool current = m_currentPackage != nullptr;
+    actSavePackage->setEnabled(current && !m_currentPackage->FileName().isEmpty());
+    actSavePackageAs->setEnabled(current);
+    actClosePackage->setEnabled(current);
+    // These commands arrive with the local-data, server and database parts of the program.
+    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization, actUpLoadPackage,
+                             actDownLoadPackage, actConnectSetup, actVenlorDBSetup})
+        pending->setEnabled(false);
+}
+
+void TfmReports::SetCurrentPackage(TTallixFile* package)
+{
+    m_currentPackage = package;
+    setWindowTitle(Translate("Tallix") + QStringLiteral(": ") + TTallixFile::PackageTitle());
+}
+
+void TfmReports::OpenAfterShow(const QStringList& fileNames)
+{
+    if (fileNames.isEmpty())
+        return;
+    // Queued, so that the window is on screen before the first package opens.
+    QTimer::singleShot(0, this, [this, fileNames] { OpenPackageFiles(fileNames); });
+}
+
+void TfmReports::OpenPackageFiles(const QStringList& fileNames)
+{
+    for (const QString& name : fileNames) {
+        if (!Guarded([&] { OpenPackageFile(name); }))
+            break;
+    }
+    UpdateActions();
+}
+
+int TfmReports::FindPackageRow(const QString& fileName) const
+{
+    for (int row = 0; row < m_model->PackageCount(); ++row)
+        if (m_model->Package(row)->FileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
+}
+
+void TfmReports::OpenPackageFile(const QString& fileName)
+{
+    if (FileExtNoDot(fileName).compare(QStringLiteral("pkg"), Qt::CaseInsensitive) != 0)
+        return;
+    const int open = FindPackageRow(fileName);
+    if (open >= 0) {
+        const QModelIndex index = m_model->PackageIndex(open);
+        m_tree->setCurrentIndex(index);
+        m_tree->setFocus();
+        return;
+    }
+    TTempDir work;
+    UnzipFile(fileName, QStringLiteral("*.xml"), work.Path());
+    const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
+    QFile file(dataFile);
+    if (!QFileInfo(dataFile).isFile())
+        throw Exception(Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), dataFile, file.errorString()));
+    AddPackage(file.readAll(), fileName);
+}
+
+void TfmReports::AddPackage(const QByteArray& data, const QString& fileName)
+{
+    if (data.isEmpty())
+        return;
+    // A package either opens whole or not at all: it enters the tree only once it is built.
+    std::unique_ptr<TTallixFile> package = TTallixFile::Create(data, fileName);
+    TTallixFile* added = package.get();
+    const QModelIndex index = m_model->AddPackage(std::move(package));
+    SetCurrentPackage(added);
+    m_tree->expand(index);
+    const QModelIndex reports = m_model->ReportsIndex(index.row());
+    if (reports.isValid())
+        m_tree->expand(reports);
+    m_tree->setCurrentIndex(index);
+    m_tree->setFocus();
+    UpdateActions();
+}
+
+bool TfmReports::AnyPackageModified() const
+{
+    for (int row = 0; row < m_model->PackageCount(); ++row)
+        if (m_model->Package(row)->GetModified())
+            return true;
+    return false;
+}
+
+void TfmReports::CloseFocusedPackage()
+{
+    QModelIndex index = m_tree->currentIndex();
+    while (index.parent().isValid())
+        index = index.parent();
+    if (!index.isValid())
+        return;
+    SetCurrentPackage(nullptr);
+    m_model->RemovePackage(index.row());
+    // The focus moves to another package, which becomes current.
+    FocusChanged(m_tree->currentIndex());
+    UpdateActions();
+}
+
+void TfmReports::FocusChanged(const QModelIndex& current)
+{
+    TTallixFile* package = m_model->PackageOf(current);
+    if (package != m_currentPackage)
+        SetCurrentPackage(package);
+}
+
+void TfmReports::NodeActivated(const QModelIndex& index)
+{
+    TReportNode* node = m_model->NodeOf(index);
+    if (!node)
+        return;
+    Guarded([&] {
+        if (node->Kind() == nkInfo)
+            ShowPackageInfo(static_cast<TInfo*>(node), this);
+    });
+}
+
+void TfmReports::LoadPackages()
+{
+    const QStringList names =
+        FileDialogs::GetOpenFileNames(this, ReadSetting(QStringLiteral("OpenRequest")).toString(), PkgFilter);
+    if (names.isEmpty())
+        return;
+    OpenPackageFiles(names);
+    WriteSetting(QStringLiteral("OpenRequest"), QDir::toNativeSeparators(QFileInfo(names.last()).absolutePath()));
+}
+
+void TfmReports::SavePackage()
+{
+    if (!m_currentPackage)
+        return;
+    if (m_currentPackage->FileName().isEmpty()) {
+        SavePackageAs();
+        return;
+    }
+    m_currentPackage->Save();
+    RefreshTree();
+}
+
+bool TfmReports::SavePackageAs()
+{
+    if (!m_currentPackage)
+        return false;
+    QString name = FileDialogs::GetSaveFileName(this, QFileInfo(m_currentPackage->FileName()).absolutePath(),
+                                                PkgFilter, QStringLiteral("pkg"));
+    if (name.isEmpty())
+        return false;
+    if (FileExtNoDot(name).isEmpty())
+        name += QStringLiteral(".pkg");
+    if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
+        return false;
+    m_currentPackage->SaveAs(name);
+    RefreshTree();
+    UpdateActions();
+    return true;
+}
+
+void TfmReports::ClosePackage()
+{
+    if (!m_currentPackage)
+        return;
+    if (m_currentPackage->GetModified()) {
+        switch (AskConfirmation(Fmt(Translate("Пакет \"%s\" не сохранен. Сохранить?"), m_currentPackage->FileName()),
+                                true)) {
+        case TAnswer::Cancel:
+            return;
+        case TAnswer::Yes:
+            // A package that never had a file asks for one; cancelling that keeps it open.
+            if (m_currentPackage->FileName().isEmpty()) {
+                if (!SavePackageAs())
+                    return;
+            } else {
+                m_currentPackage->Save();
+            }
+            break;
+        case TAnswer::No:
+            break;
+        }
+    }
+    CloseFocusedPackage();
+}
+
+void TfmReports::ShowHelp()
+{
+    ShowHelpContents(m_helpFile, this);
+}
+
+void TfmReports::RefreshTree()
+{
+    if (m_model)
+        m_model->RefreshTexts();
+}
+
+void TfmReports::RefreshReportWindows(TTallixFile*)
+{
+}
+
+IReportWindow* TfmReports::FindReportWindow(const TReport*)
+{
+    return nullptr;
+}
+
+bool TfmReports::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            NodeActivated(m_tree->currentIndex());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmReports::closeEvent(QCloseEvent* event)
+{
+    if (AnyPackageModified() &&
+        !AskYesNo(Translate("Есть несохраненные данные.") + QStringLiteral("\r\n") + Translate("Выйти без сохранения?"))) {
+        event->ignore();
+        return;
+    }
+    m_mdiArea->closeAllSubWindows();
+    Guarded([] { SaveSettings(); });
+    event->accept();
+}
+
+void TfmReports::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfmReports::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    event->acceptProposedAction();
+    // Leave the drop handler before any message box can appear.
+    QTimer::singleShot(0, this, [this, names] { OpenPackageFiles(names); });
+}

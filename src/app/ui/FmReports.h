@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/MainServices.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QTreeView;
+class TPackageTreeModel;
+class TTallixFile;
+class TReportNode;
+class TMainSettings;
+
+// The main window: the open packages as a tree above the report windows.
+class TfmReports : public QMainWindow, public IMainServices
+{
+    Q_OBJECT
+
+public:
+    explicit TfmReports(QWidget* parent = nullptr);
+    ~TfmReports() override;
+
+    TTallixFile* CurrentPackage() const { return m_currentPackage; }
+    // Opens packages in order; the first one that fails shows its error and stops the rest.
+    void OpenPackageFiles(const QStringList& fileNames);
+    void OpenPackageFile(const QString& fileName);
+    void AddPackage(const QByteArray& data, const QString& fileName);
+    bool AnyPackageModified() const;
+    void UpdateActions();
+    // Opens the packages named on the command line once the window is on screen.
+    void OpenAfterShow(const QStringList& fileNames);
+
+    TPackageTreeModel* PackageModel() const { return m_model; }
+    QTreeView* PackageTree() const { return m_tree; }
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+
+    // IMainServices
+    void RefreshTree() override;
+    void RefreshReportWindows(TTallixFile* package) override;
+    IReportWindow* FindReportWindow(const TReport* report) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    QAction* NewAction(const char* objectName, const QString& caption);
+    void SetCurrentPackage(TTallixFile* package);
+    int FindPackageRow(const QString& fileName) const;
+    void CloseFocusedPackage();
+    void FocusChanged(const QModelIndex& current);
+    void NodeActivated(const QModelIndex& index);
+
+    void LoadPackages();
+    void SavePackage();
+    bool SavePackageAs();
+    void ClosePackage();
+    void ShowHelp();
+
+    // First member: it is destroyed last, after the packages, and writes the settings file then.
+    std::unique_ptr<TMainSettings> m_settings;
+    TPackageTreeModel* m_model = nullptr;
+    QTreeView* m_tree = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+    QTimer* m_actionTimer = nullptr;
+    TTallixFile* m_currentPackage = nullptr;
+    QString m_helpFile;
+
+public:
+    QAction* actLoadPackages = nullptr;
+    QAction* actSavePackage = nullptr;
+    QAction* actSavePackageAs = nullptr;
+    QAction* actClosePackage = nullptr;
+    QAction* actLoadVenlorLocalization = nullptr;
+    QAction* actLoadFileLocalization = nullptr;
+    QAction* actSaveLocalization = nullptr;
+    QAction* actDownLoadPackage = nullptr;
+    QAction* actUpLoadPackage = nullptr;
+    QAction* actConnectSetup = nullptr;
+    QAction* actVenlorDBSetup = nullptr;
+    QAction* miLog = nullptr;
+    QAction* mRu = nullptr;
+    QAction* mUa = nullptr;
+    QAction* actHelp = nullptr;
+    QAction* actAbout = nullptr;
+};
