@@ -1,0 +1,323 @@
+// The report dataset over a generated report of 100k rows x 40 columns with 5 calculated fields: opening it
+// (parse, build, load with keys and counters), filtering, the summary, 1,000 posted edits and saving the packet.
+// Prints each figure, the ratio of opening to pugixml parsing the same document alone, and the memory the rows
+// take against the packet's size.
+#include "app/Dialogs.h"
+#include "editing/IReportView.h"
+#include "editing/MemDataSet.h"
+#include "editing/ReportDataSet.h"
+#include "model/DataPacket.h"
+#include "model/ILookupBox.h"
+#include "model/LookupParam.h"
+#include "model/TallixFile.h"
+
+#include <QByteArray>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+constexpr int RowCount = 100000;
+constexpr int Groups = 5;      // groups of integer fields, one calculated SUM each
+constexpr int GroupFields = 6; // integer fields per group
+constexpr int TextFields = 5;  // plus dbcode, faculty, course, level, citizenship: 40 columns
+constexpr int Faculties = 20;
+
+QByteArray Description()
+{
+    QByteArray d = R"(<description><groupfield name="root" title="Контингент">
+<filterparam name="faculty" title="Факультет" datatype="dtInteger" unique="True"><lookup>
+<item id="0" value="Усі"/><items sourceguide="faculties" fieldid="id" fieldtitle="val"/></lookup></filterparam>
+<filterparam name="course" title="Курс" datatype="dtSmallInt" unique="True"><lookup defkey="0">
+<item id="0" value="Усі"/><item id="1" value="1"/><item id="2" value="2"/><item id="3" value="3"/>
+<item id="4" value="4"/><item id="5" value="5"/><item id="6" value="6"/></lookup></filterparam>
+<dbcode name="dbcode" title="Код" datatype="dtLargeInt" unique="True"/>
+<fieldgroupparam name="level" title="Рівень" datatype="dtInteger" unique="True"><lookup>
+<items sourceguide="levels" fieldid="id" fieldtitle="val"/></lookup></fieldgroupparam>
+<fieldgroupparam name="citizenship" title="Громадянство" datatype="dtString" datasize="2"><lookup>
+<item id="UA" value="Україна"/><item id="XX" value="Іноземці"/></lookup></fieldgroupparam>
+)";
+    for (int t = 0; t < TextFields; ++t)
+        d += "<field name=\"s" + QByteArray::number(t) + "\" title=\"Текст\" datatype=\"dtString\" datasize=\"40\"/>\n";
+    for (int g = 0; g < Groups; ++g) {
+        d += "<groupfield name=\"g" + QByteArray::number(g) + "\" title=\"Група\">";
+        for (int f = 0; f < GroupFields; ++f)
+            d += "<field name=\"n" + QByteArray::number(g) + "_" + QByteArray::number(f) +
+                 "\" title=\"Кількість\" datatype=\"dtInteger\"/>";
+        d += "</groupfield>\n<calcfield name=\"c" + QByteArray::number(g) +
+             "\" title=\"Разом\" datatype=\"dtInteger\" "
+             "expression=\"SUM(g" +
+             QByteArray::number(g) + ")*2\"/>\n";
+    }
+    d += "</groupfield></description>";
+    return d;
+}
+
+// The packet in the column order the dataset builds: dbcode, filter parameters, then the grid columns.
+QByteArray Packet()
+{
+    TDataPacket packet;
+    packet.AddField(QStringLiteral("dbcode"), dtLargeInt);
+    packet.AddField(QStringLiteral("faculty"), dtInteger);
+    packet.AddField(QStringLiteral("course"), dtSmallInt);
+    packet.AddField(QStringLiteral("level"), dtInteger);
+    packet.AddField(QStringLiteral("citizenship"), dtString, 2);
+    for (int t = 0; t < TextFields; ++t)
+        packet.AddField(QStringLiteral("s%1").arg(t), dtString, 40);
+    for (int g = 0; g < Groups; ++g)
+        for (int f = 0; f < GroupFields; ++f)
+            packet.AddField(QStringLiteral("n%1_%2").arg(g).arg(f), dtInteger);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> number(0, 999);
+    std::uniform_int_distribution<int> empty(0, 9);
+    for (int r = 0; r < RowCount; ++r) {
+        const int row = packet.AppendRow();
+        packet.SetInteger(row, 0, r);
+        packet.SetInteger(row, 1, 1 + r % Faculties);
+        packet.SetInteger(row, 2, 1 + (r / Faculties) % 6);
+        packet.SetInteger(row, 3, 1 + (r / 120) % 5);
+        packet.SetString(row, 4, r % 7 ? QStringLiteral("UA") : QStringLiteral("XX"));
+        for (int t = 0; t < TextFields; ++t)
+            packet.SetString(row, 5 + t, QStringLiteral("Спеціальність №%1 & «%2»").arg(r % 300).arg(t));
+        for (int c = 5 + TextFields; c < packet.FieldCount(); ++c)
+            if (empty(random) != 0)
+                packet.SetInteger(row, c, number(random));
+    }
+    return packet.SaveToBytes();
+}
+
+QByteArray PackageXml(const QByteArray& packet)
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tallix><info><packagetype>request</packagetype><version>1.4</version><orgcode>1</orgcode><orgname>Bench</orgname>
+<localizationversion>1</localizationversion></info><guides>
+<guide name="faculties" key="f" title="Факультети" version="1" kind="local"><columns/><items>)";
+    for (int f = 1; f <= Faculties; ++f)
+        xml += "<item id=\"" + QByteArray::number(f) + "\" val=\"Факультет " + QByteArray::number(f) + "\"/>";
+    xml += R"(</items></guide><guide name="levels" key="l" title="Рівні" version="1" kind="static"><columns/><items>
+<item id="1" val="Б"/><item id="2" val="М"/><item id="3" val="С"/><item id="4" val="Д"/><item id="5" val="А"/>
+</items></guide></guides><reports><report><info><reportid>1</reportid><title>Bench</title>
+<begindate>01.01.2023</begindate><enddate>31.12.2023</enddate><publicdate>01.10.2023</publicdate>
+<timelimit>30</timelimit><comment/></info>)";
+    xml += Description();
+    // The packet without its XML declaration becomes the content of "data".
+    xml += "<data>" + packet.mid(packet.indexOf("<DATAPACKET")) + "</data></report></reports></tallix>\n";
+    return xml;
+}
+
+struct TBox : ILookupBox
+{
+    QStringList Keys;
+    int Index = -1;
+    void Clear() override
+    {
+        Keys.clear();
+        Index = -1;
+    }
+    void Add(const QString& key, const QString&, const TGuideItem*) override { Keys << key; }
+    int Count() const override { return int(Keys.size()); }
+    QString KeyAt(int index) const override { return Keys.at(index); }
+    int ItemIndex() const override { return Index; }
+    void SetItemIndex(int index) override { Index = index; }
+    void SetColor(TColor) override {}
+};
+
+// Answers every box silently: the generated report has no duplicate keys and no stray values.
+struct TQuietMessages : IMessagePresenter
+{
+    void Show(TMessageKind, const QString&) override {}
+    TAnswer Ask(const QString&, bool) override { return TAnswer::No; }
+};
+
+struct TOpenReport : IReportView
+{
+    std::unique_ptr<TTallixFile> File;
+    std::unique_ptr<TReportDataSet> DataSet;
+    std::map<QString, std::unique_ptr<TBox>> Boxes;
+
+    explicit TOpenReport(const QByteArray& xml)
+    {
+        File = TTallixFile::Create(xml, QString());
+        TReport* report = File->Reports().front().get();
+        report->Load();
+        DataSet = std::make_unique<TReportDataSet>(report, this);
+        DataSet->BuildDataset();
+        for (TLookupParam* param : DataSet->FilterParams()) {
+            Boxes[param->Name()] = std::make_unique<TBox>();
+            param->SetControl(Boxes[param->Name()].get());
+            param->RefreshControl(QStringLiteral("1")); // the edit table, one faculty and course
+        }
+        DataSet->LoadRows();
+        DataSet->StartFiltering();
+    }
+
+    void Select(const QString& param, const QString& key)
+    {
+        Boxes.at(param)->Index = int(Boxes.at(param)->Keys.indexOf(key));
+        DataSet->ApplyView();
+    }
+
+    void ShowDataSet(TMemDataSet&, bool) override {}
+    void RefreshReportState() override {}
+    void RebuildWindow() override {}
+};
+
+struct TFixture
+{
+    QByteArray Packet = ::Packet();
+    QByteArray Xml = PackageXml(Packet);
+    TFixture() { SetMessagePresenter(std::make_unique<TQuietMessages>()); }
+};
+
+TFixture& Fixture()
+{
+    static TFixture fixture;
+    return fixture;
+}
+
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+std::map<std::string, double> Seconds;
+
+void BM_PugixmlParse(benchmark::State& state)
+{
+    const QByteArray& xml = Fixture().Xml;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(xml.constData(), size_t(xml.size())));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Seconds["parse"] = total / double(state.iterations());
+    state.SetBytesProcessed(qint64(state.iterations()) * xml.size());
+}
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenReport(benchmark::State& state)
+{
+    const QByteArray& xml = Fixture().Xml;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TOpenReport open(xml);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (open.DataSet->Data().RowCount() != RowCount)
+            state.SkipWithError("rows missing");
+    }
+    Seconds["open"] = total / double(state.iterations());
+}
+BENCHMARK(BM_OpenReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+TOpenReport& Opened()
+{
+    static TOpenReport open(Fixture().Xml);
+    return open;
+}
+
+void BM_Filter(benchmark::State& state)
+{
+    TOpenReport& open = Opened();
+    int faculty = 1;
+    for (auto _ : state) {
+        open.Select(QStringLiteral("course"), QStringLiteral("0"));
+        open.Select(QStringLiteral("faculty"), QString::number(faculty));
+        faculty = faculty % Faculties + 1;
+        benchmark::DoNotOptimize(open.DataSet->Data().RecordCount());
+    }
+    state.counters["visible"] = open.DataSet->Data().RecordCount();
+}
+BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond);
+
+void BM_Summary(benchmark::State& state)
+{
+    TOpenReport& open = Opened();
+    open.Boxes.at(QStringLiteral("course"))->Index = 0;
+    for (auto _ : state) {
+        open.Select(QStringLiteral("faculty"), QStringLiteral("0")); // every row into level x citizenship groups
+        benchmark::DoNotOptimize(open.DataSet->PivotData().RecordCount());
+    }
+    state.counters["groups"] = open.DataSet->PivotData().RecordCount();
+    open.Select(QStringLiteral("faculty"), QStringLiteral("1"));
+}
+BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
+
+void BM_Post1000Edits(benchmark::State& state)
+{
+    TOpenReport& open = Opened();
+    open.Select(QStringLiteral("course"), QStringLiteral("0"));
+    open.Select(QStringLiteral("faculty"), QStringLiteral("3"));
+    TMemDataSet& data = open.DataSet->Data();
+    const int field = data.FieldByName(QStringLiteral("n0_0"));
+    std::mt19937 random(3);
+    int value = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            data.MoveTo(int(random() % unsigned(data.RecordCount())));
+            data.Edit();
+            data.SetValue(field, ++value % 1000);
+            data.Post();
+        }
+    }
+}
+BENCHMARK(BM_Post1000Edits)->Unit(benchmark::kMillisecond);
+
+void BM_SavePacket(benchmark::State& state)
+{
+    TOpenReport& open = Opened();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray packet = open.DataSet->SaveRowsToPacket();
+        bytes = packet.size();
+        benchmark::DoNotOptimize(packet.constData());
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes);
+}
+BENCHMARK(BM_SavePacket)->Unit(benchmark::kMillisecond);
+
+void BM_Memory(benchmark::State& state)
+{
+    // The rows' share of memory: resident size with the dataset loaded minus without it.
+    const QByteArray& xml = Fixture().Xml;
+    for (auto _ : state) {
+        auto file = TTallixFile::Create(xml, QString());
+        TReport* report = file->Reports().front().get();
+        report->Load();
+        const long before = ResidentKiB();
+        TReportDataSet dataSet(report, nullptr);
+        dataSet.BuildDataset();
+        dataSet.LoadRows();
+        const long after = ResidentKiB();
+        state.counters["rows_MiB"] = double(after - before) / 1024;
+        state.counters["packet_MiB"] = double(Fixture().Packet.size()) / 1024 / 1024;
+        state.counters["ratio"] = double(after - before) * 1024 / double(Fixture().Packet.size());
+    }
+}
+BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (Seconds.count("parse") && Seconds.count("open"))
+        std::printf("open report (parse + build + load) / pugixml parse of the same document: %.2f s / %.2f s = %.1f\n",
+                    Seconds["open"], Seconds["parse"], Seconds["open"] / Seconds["parse"]);
+    return 0;
+}

@@ -1,0 +1,1036 @@
+#include "editing/MemDataSet.h"
+
+#include "app/Exception.h"
+#include "app/Format.h"
+#include "app/Language.h"
+#include "editing/IDataSetObserver.h"
+#include "model/DataPacket.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Text arenas are compacted once this much of them is dead and dead bytes outweigh live ones.
+constexpr size_t CompactThreshold = size_t(1) << 20;
+
+QString TypeName(TDataType type)
+{
+    switch (type) {
+    case dtInteger:
+        return QStringLiteral("Integer");
+    case dtSmallInt:
+        return QStringLiteral("SmallInt");
+    case dtLargeInt:
+        return QStringLiteral("LargeInt");
+    case dtString:
+        return QStringLiteral("String");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+bool IsText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray ||
+           value.typeId() == QMetaType::QChar;
+}
+} // namespace
+
+// Restores what a callback was reading when it returns, also by an exception.
+class TContextScope
+{
+public:
+    explicit TContextScope(TMemDataSet& dataSet)
+        : m_dataSet(dataSet), m_context(dataSet.m_context), m_row(dataSet.m_contextRow),
+          m_calculating(dataSet.m_calculating), m_calcSlot(dataSet.m_calcSlot)
+    {
+    }
+    ~TContextScope()
+    {
+        m_dataSet.m_context = m_context;
+        m_dataSet.m_contextRow = m_row;
+        m_dataSet.m_calculating = m_calculating;
+        m_dataSet.m_calcSlot = m_calcSlot;
+    }
+    TContextScope(const TContextScope&) = delete;
+    TContextScope& operator=(const TContextScope&) = delete;
+
+private:
+    TMemDataSet& m_dataSet;
+    TMemDataSet::TContext m_context;
+    int m_row;
+    bool m_calculating;
+    int m_calcSlot;
+};
+
+TMemDataSet::TMemDataSet(QString name) : m_name(std::move(name)) {}
+
+TMemDataSet::~TMemDataSet() = default;
+
+bool TMemDataSet::IsInteger(const TFieldDef& field)
+{
+    return field.DataType == dtInteger || field.DataType == dtSmallInt || field.DataType == dtLargeInt;
+}
+
+int TMemDataSet::AddField(const TFieldDef& field)
+{
+    if (Active())
+        throw Exception(Fmt(QStringLiteral("%s: Cannot perform this operation on an open dataset"), m_name));
+    if (field.DataType != dtInteger && field.DataType != dtString && field.DataType != dtSmallInt &&
+        field.DataType != dtLargeInt)
+        throw Exception(Translate("Передан неподдерживаемый тип TDataTypeField"));
+    if (FieldIndex(field.Name) >= 0)
+        throw Exception(Fmt(QStringLiteral("Duplicate field name '%s'"), field.Name));
+    m_fields.push_back(field);
+    m_hasCalculated = m_hasCalculated || field.Calculated;
+    return FieldCount() - 1;
+}
+
+void TMemDataSet::ClearFields()
+{
+    if (Active())
+        throw Exception(Fmt(QStringLiteral("%s: Cannot perform this operation on an open dataset"), m_name));
+    m_fields.clear();
+    m_hasCalculated = false;
+}
+
+int TMemDataSet::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < FieldCount(); ++i)
+        if (m_fields[size_t(i)].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TMemDataSet::FieldByName(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw Exception(Fmt(QStringLiteral("%s: Field '%s' not found"), m_name, name));
+    return index;
+}
+
+void TMemDataSet::ResetView()
+{
+    m_columns.assign(m_fields.size(), TColumn());
+    m_slotCount = 0;
+    m_freeSlots.clear();
+    m_order.clear();
+    m_view.clear();
+    m_current = -1;
+    m_eof = true;
+    m_buffer.clear();
+    m_bufferSlot = -1;
+    m_modified = false;
+}
+
+void TMemDataSet::CreateDataSet()
+{
+    NotifyReset([this] {
+        ResetView();
+        m_state = dsBrowse;
+    });
+    NotifyState();
+}
+
+void TMemDataSet::Close()
+{
+    NotifyReset([this] {
+        ResetView();
+        m_columns.clear();
+        m_state = dsInactive;
+    });
+    NotifyState();
+}
+
+void TMemDataSet::EmptyDataSet()
+{
+    CheckActive();
+    NotifyReset([this] {
+        ResetView();
+        m_state = dsBrowse;
+    });
+    NotifyState();
+}
+
+void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
+{
+    // Every stored column is matched before anything is replaced.
+    std::vector<int> source(m_fields.size(), -1);
+    for (int f = 0; f < FieldCount(); ++f) {
+        const TFieldDef& field = m_fields[size_t(f)];
+        if (field.Calculated)
+            continue;
+        const int column = packet.FieldIndex(field.Name);
+        if (column < 0)
+            throw Exception(Fmt(QStringLiteral("%s: Field '%s' not found"), m_name, field.Name));
+        if (packet.Field(column).Type != field.DataType)
+            throw Exception(Fmt(QStringLiteral("Type mismatch for field '%s', expecting: %s actual: %s"), field.Name,
+                                TypeName(field.DataType), TypeName(packet.Field(column).Type)));
+        source[size_t(f)] = column;
+    }
+
+    NotifyReset([&] {
+        ResetView();
+        m_state = dsBrowse;
+        const int rows = packet.RowCount();
+        for (int f = 0; f < FieldCount(); ++f) {
+            TColumn& column = m_columns[size_t(f)];
+            column.Num.assign(size_t(rows), 0);
+            column.Len.assign(size_t(rows), -1);
+            const int from = source[size_t(f)];
+            if (from < 0)
+                continue;
+            if (IsInteger(m_fields[size_t(f)])) {
+                for (int r = 0; r < rows; ++r) {
+                    if (packet.IsNull(r, from))
+                        continue;
+                    column.Num[size_t(r)] = packet.AsInteger(r, from);
+                    column.Len[size_t(r)] = 0;
+                }
+                continue;
+            }
+            size_t bytes = 0;
+            for (int r = 0; r < rows; ++r)
+                bytes += size_t(packet.AsUtf8(r, from).size());
+            column.Text.reserve(bytes);
+            for (int r = 0; r < rows; ++r) {
+                if (packet.IsNull(r, from))
+                    continue;
+                const QByteArrayView text = packet.AsUtf8(r, from);
+                column.Num[size_t(r)] = qint64(column.Text.size());
+                column.Len[size_t(r)] = qint32(text.size());
+                column.Text.append(text.data(), size_t(text.size()));
+            }
+        }
+        m_slotCount = rows;
+        m_order.resize(size_t(rows));
+        for (int r = 0; r < rows; ++r)
+            m_order[size_t(r)] = r;
+        m_view = m_order;
+        m_current = rows > 0 ? 0 : -1;
+        m_eof = rows == 0;
+    });
+    NotifyState();
+    // Calculated values and the filter need the rows in place; their errors reach the caller with the rows loaded.
+    if (m_hasCalculated && OnCalcFields && !m_order.empty()) {
+        for (int slot : m_order)
+            CalculateSlot(slot);
+        NotifyRecordsChanged(0, RecordCount() - 1);
+    }
+    if (m_filtered)
+        Refilter();
+}
+
+void TMemDataSet::SaveToPacket(TDataPacket& packet) const
+{
+    CheckActive();
+    packet.Clear();
+    std::vector<int> stored;
+    for (int f = 0; f < FieldCount(); ++f) {
+        const TFieldDef& field = m_fields[size_t(f)];
+        if (field.Calculated)
+            continue;
+        packet.AddField(field.Name, field.DataType, field.DataType == dtString ? field.Size : 0, field.Required);
+        stored.push_back(f);
+    }
+    for (size_t r = 0; r < m_order.size(); ++r) {
+        const int row = packet.AppendRow();
+        const size_t slot = size_t(m_order[r]);
+        for (size_t c = 0; c < stored.size(); ++c) {
+            const int f = stored[c];
+            const TColumn& column = m_columns[size_t(f)];
+            const qint32 length = column.Len[slot];
+            if (length < 0)
+                continue;
+            if (IsInteger(m_fields[size_t(f)]))
+                packet.SetInteger(row, int(c), column.Num[slot]);
+            else
+                packet.SetString(row, int(c), QString::fromUtf8(column.Text.data() + column.Num[slot], length));
+        }
+    }
+}
+
+QByteArray TMemDataSet::SaveToBytes() const
+{
+    TDataPacket packet;
+    SaveToPacket(packet);
+    return packet.SaveToBytes();
+}
+
+void TMemDataSet::AddObserver(IDataSetObserver* observer)
+{
+    if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void TMemDataSet::RemoveObserver(IDataSetObserver* observer)
+{
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+void TMemDataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TMemDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0 || !m_changedWhileDisabled)
+        return;
+    m_changedWhileDisabled = false;
+    for (IDataSetObserver* observer : m_observers)
+        observer->BeginReset();
+    for (IDataSetObserver* observer : m_observers)
+        observer->EndReset();
+    for (IDataSetObserver* observer : m_observers)
+        observer->StateChanged();
+}
+
+void TMemDataSet::Changed()
+{
+    if (ControlsDisabled())
+        m_changedWhileDisabled = true;
+}
+
+void TMemDataSet::NotifyReset(const std::function<void()>& change)
+{
+    if (ControlsDisabled() || m_observers.empty()) {
+        change();
+        Changed();
+        return;
+    }
+    for (IDataSetObserver* observer : m_observers)
+        observer->BeginReset();
+    change();
+    for (IDataSetObserver* observer : m_observers)
+        observer->EndReset();
+}
+
+void TMemDataSet::NotifyRecordsChanged(int first, int last)
+{
+    if (ControlsDisabled()) {
+        Changed();
+        return;
+    }
+    if (first > last)
+        return;
+    for (IDataSetObserver* observer : m_observers)
+        observer->RecordsChanged(first, last);
+}
+
+void TMemDataSet::NotifyState()
+{
+    if (ControlsDisabled()) {
+        Changed();
+        return;
+    }
+    for (IDataSetObserver* observer : m_observers)
+        observer->StateChanged();
+}
+
+QVariant TMemDataSet::Stored(int slot, int field) const
+{
+    const TColumn& column = m_columns[size_t(field)];
+    const qint32 length = column.Len[size_t(slot)];
+    if (length < 0)
+        return QVariant();
+    if (IsInteger(m_fields[size_t(field)]))
+        return QVariant(qlonglong(column.Num[size_t(slot)]));
+    if (length == 0)
+        return QStringLiteral("");
+    return QString::fromUtf8(column.Text.data() + column.Num[size_t(slot)], length);
+}
+
+void TMemDataSet::FreeText(int slot, int field)
+{
+    TColumn& column = m_columns[size_t(field)];
+    const qint32 length = column.Len[size_t(slot)];
+    if (length > 0 && !IsInteger(m_fields[size_t(field)]))
+        column.Garbage += size_t(length);
+    column.Len[size_t(slot)] = -1;
+}
+
+void TMemDataSet::StoreText(int slot, int field, const char* text, size_t length)
+{
+    FreeText(slot, field);
+    TColumn& column = m_columns[size_t(field)];
+    if (column.Garbage > CompactThreshold && column.Garbage > column.Text.size() / 2)
+        Compact(field);
+    column.Num[size_t(slot)] = qint64(column.Text.size());
+    column.Len[size_t(slot)] = qint32(length);
+    column.Text.append(text, length);
+}
+
+void TMemDataSet::Compact(int field)
+{
+    TColumn& column = m_columns[size_t(field)];
+    std::string text;
+    text.reserve(column.Text.size() - column.Garbage);
+    for (int slot = 0; slot < m_slotCount; ++slot) {
+        const qint32 length = column.Len[size_t(slot)];
+        if (length <= 0) {
+            column.Num[size_t(slot)] = 0;
+            continue;
+        }
+        const qint64 offset = qint64(text.size());
+        text.append(column.Text, size_t(column.Num[size_t(slot)]), size_t(length));
+        column.Num[size_t(slot)] = offset;
+    }
+    column.Text.swap(text);
+    column.Garbage = 0;
+}
+
+void TMemDataSet::Store(int slot, int field, const QVariant& value)
+{
+    if (value.isNull()) {
+        FreeText(slot, field);
+        return;
+    }
+    if (IsInteger(m_fields[size_t(field)])) {
+        TColumn& column = m_columns[size_t(field)];
+        column.Num[size_t(slot)] = value.toLongLong();
+        column.Len[size_t(slot)] = 0;
+        return;
+    }
+    const QByteArray text = value.toString().toUtf8();
+    StoreText(slot, field, text.constData(), size_t(text.size()));
+}
+
+QVariant TMemDataSet::Convert(int field, const QVariant& value) const
+{
+    if (value.isNull())
+        return QVariant();
+    const TFieldDef& def = m_fields[size_t(field)];
+    if (!IsInteger(def)) {
+        QString text = value.toString();
+        if (text.isEmpty())
+            return QVariant();
+        if (def.Size > 0 && text.size() > def.Size)
+            text.truncate(def.Size);
+        return text;
+    }
+    qint64 number = 0;
+    bool ok = false;
+    if (IsText(value)) {
+        QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return QVariant();
+        if (text.startsWith(QLatin1Char('+')))
+            text.remove(0, 1);
+        number = text.toLongLong(&ok);
+    } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double d = value.toDouble();
+        ok = d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d));
+        number = ok ? qint64(d) : 0;
+    } else {
+        number = value.toLongLong(&ok);
+    }
+    if (!ok)
+        throw Exception(Fmt(QStringLiteral("'%s' is not a valid integer value"), value.toString()));
+    CheckRange(field, number);
+    return QVariant(qlonglong(number));
+}
+
+void TMemDataSet::CheckRange(int field, qint64 number) const
+{
+    const TFieldDef& def = m_fields[size_t(field)];
+    qint64 low = std::numeric_limits<qint64>::min(), high = std::numeric_limits<qint64>::max();
+    if (def.DataType == dtSmallInt) {
+        low = std::numeric_limits<qint16>::min();
+        high = std::numeric_limits<qint16>::max();
+    } else if (def.DataType == dtInteger) {
+        low = std::numeric_limits<qint32>::min();
+        high = std::numeric_limits<qint32>::max();
+    }
+    if (number < low || number > high)
+        throw Exception(Fmt(QStringLiteral("%s is not a valid value for field '%s'. The allowed range is %s to %s"),
+                            QString::number(number), def.Label(), QString::number(low), QString::number(high)));
+}
+
+int TMemDataSet::NewSlot()
+{
+    if (!m_freeSlots.empty()) {
+        const int slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return slot;
+    }
+    for (TColumn& column : m_columns) {
+        column.Num.push_back(0);
+        column.Len.push_back(-1);
+    }
+    return m_slotCount++;
+}
+
+void TMemDataSet::ReleaseSlot(int slot)
+{
+    for (int f = 0; f < FieldCount(); ++f)
+        FreeText(slot, f);
+    m_freeSlots.push_back(slot);
+}
+
+void TMemDataSet::CheckActive() const
+{
+    if (!Active())
+        throw Exception(Fmt(QStringLiteral("%s: Cannot perform this operation on a closed dataset"), m_name));
+}
+
+void TMemDataSet::CheckEditing() const
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw Exception(Fmt(QStringLiteral("%s: Dataset not in edit or insert mode"), m_name));
+}
+
+QVariant TMemDataSet::RowValue(int row, int field) const
+{
+    return Stored(m_order[size_t(row)], field);
+}
+
+QString TMemDataSet::RowText(int row, int field) const
+{
+    const QVariant value = RowValue(row, field);
+    return value.isNull() ? QString() : value.toString();
+}
+
+QVariant TMemDataSet::RecordValue(int record, int field) const
+{
+    if ((m_state == dsEdit || m_state == dsInsert) && record == m_current)
+        return m_buffer[size_t(field)];
+    return Stored(m_view[size_t(record)], field);
+}
+
+int TMemDataSet::RowOfRecord(int record) const
+{
+    const int slot = m_view[size_t(record)];
+    return int(std::find(m_order.begin(), m_order.end(), slot) - m_order.begin());
+}
+
+QVariant TMemDataSet::Value(int field) const
+{
+    if (field < 0 || field >= FieldCount())
+        throw Exception(Fmt(QStringLiteral("%s: Field index out of range"), m_name));
+    if (m_context == cxRow)
+        return Stored(m_contextRow, field);
+    if (m_context == cxBuffer || m_state == dsEdit || m_state == dsInsert)
+        return m_buffer[size_t(field)];
+    if (m_current < 0)
+        return QVariant();
+    return Stored(m_view[size_t(m_current)], field);
+}
+
+QString TMemDataSet::Text(int field) const
+{
+    const QVariant value = Value(field);
+    return value.isNull() ? QString() : value.toString();
+}
+
+void TMemDataSet::SetValue(int field, const QVariant& value)
+{
+    if (field < 0 || field >= FieldCount())
+        throw Exception(Fmt(QStringLiteral("%s: Field index out of range"), m_name));
+    const TFieldDef& def = m_fields[size_t(field)];
+    if (m_calculating) {
+        if (!def.Calculated)
+            throw Exception(Fmt(QStringLiteral("Field '%s' cannot be modified"), def.Label()));
+        const QVariant converted = Convert(field, value);
+        if (m_calcSlot >= 0)
+            Store(m_calcSlot, field, converted);
+        else
+            m_buffer[size_t(field)] = converted;
+        return;
+    }
+    CheckEditing();
+    if (def.Calculated)
+        throw Exception(Fmt(QStringLiteral("Field '%s' cannot be modified"), def.Label()));
+    m_buffer[size_t(field)] = Convert(field, value);
+    m_modified = true;
+    if (m_autoCalcFields)
+        CalculateBuffer();
+    NotifyRecordsChanged(m_current, m_current);
+}
+
+void TMemDataSet::CalculateSlot(int slot)
+{
+    if (!m_hasCalculated)
+        return;
+    for (int f = 0; f < FieldCount(); ++f)
+        if (m_fields[size_t(f)].Calculated)
+            FreeText(slot, f);
+    if (!OnCalcFields)
+        return;
+    TContextScope scope(*this);
+    m_context = cxRow;
+    m_contextRow = slot;
+    m_calculating = true;
+    m_calcSlot = slot;
+    OnCalcFields(*this);
+}
+
+void TMemDataSet::CalculateBuffer()
+{
+    if (!m_hasCalculated)
+        return;
+    for (int f = 0; f < FieldCount(); ++f)
+        if (m_fields[size_t(f)].Calculated)
+            m_buffer[size_t(f)] = QVariant();
+    if (!OnCalcFields)
+        return;
+    TContextScope scope(*this);
+    m_context = cxBuffer;
+    m_calculating = true;
+    m_calcSlot = -1;
+    OnCalcFields(*this);
+}
+
+void TMemDataSet::CalculateAll()
+{
+    CheckActive();
+    if (!m_hasCalculated)
+        return;
+    for (int slot : m_order)
+        CalculateSlot(slot);
+    NotifyRecordsChanged(0, RecordCount() - 1);
+}
+
+bool TMemDataSet::Accepts(int slot)
+{
+    if (!m_filtered || !OnFilterRecord)
+        return true;
+    TContextScope scope(*this);
+    m_context = cxRow;
+    m_contextRow = slot;
+    m_calculating = false;
+    return OnFilterRecord(*this);
+}
+
+void TMemDataSet::Refilter()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    std::vector<int> view;
+    if (m_filtered && OnFilterRecord) {
+        if (BeforeFilter)
+            BeforeFilter(*this);
+        view.reserve(m_order.size());
+        for (int slot : m_order)
+            if (Accepts(slot))
+                view.push_back(slot);
+    } else {
+        view = m_order;
+    }
+    const int currentSlot = m_current >= 0 ? m_view[size_t(m_current)] : -1;
+    NotifyReset([&] {
+        m_view.swap(view);
+        const auto it = std::find(m_view.begin(), m_view.end(), currentSlot);
+        m_current = it != m_view.end() ? int(it - m_view.begin()) : (m_view.empty() ? -1 : 0);
+        m_eof = m_view.empty();
+    });
+    NotifyState();
+}
+
+void TMemDataSet::SetFiltered(bool filtered)
+{
+    if (m_filtered == filtered)
+        return;
+    m_filtered = filtered;
+    Refilter();
+}
+
+void TMemDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    m_current = m_view.empty() ? -1 : 0;
+    m_eof = m_view.empty();
+    NotifyState();
+}
+
+void TMemDataSet::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (m_current + 1 < RecordCount()) {
+        ++m_current;
+        m_eof = false;
+        NotifyState();
+    } else {
+        m_eof = true;
+    }
+}
+
+void TMemDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    m_current = RecordCount() - 1;
+    m_eof = true;
+    NotifyState();
+}
+
+void TMemDataSet::MoveTo(int record)
+{
+    CheckActive();
+    if (record < 0 || record >= RecordCount())
+        throw Exception(Fmt(QStringLiteral("%s: Record %s not found"), m_name, QString::number(record + 1)));
+    if (record == m_current)
+        return;
+    CheckBrowseMode();
+    m_current = std::min(record, RecordCount() - 1);
+    m_eof = false;
+    NotifyState();
+}
+
+bool TMemDataSet::Locate(const QStringList& fields, const QVariantList& values)
+{
+    CheckActive();
+    CheckBrowseMode();
+    std::vector<int> columns;
+    std::vector<QVariant> wanted;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int field = FieldByName(fields.at(i));
+        columns.push_back(field);
+        wanted.push_back(Convert(field, i < values.size() ? values.at(i) : QVariant()));
+    }
+    for (int record = 0; record < RecordCount(); ++record) {
+        const int slot = m_view[size_t(record)];
+        bool match = true;
+        for (size_t i = 0; i < columns.size() && match; ++i) {
+            const QVariant value = Stored(slot, columns[i]);
+            if (value.isNull() || wanted[i].isNull())
+                match = value.isNull() && wanted[i].isNull();
+            else if (IsInteger(m_fields[size_t(columns[i])]))
+                match = value.toLongLong() == wanted[i].toLongLong();
+            else
+                match = value.toString() == wanted[i].toString();
+        }
+        if (match) {
+            MoveTo(record);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMemDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int slot = NewSlot();
+    const int record = RecordCount();
+    auto change = [&] {
+        m_order.push_back(slot);
+        m_view.push_back(slot);
+        m_current = record;
+        m_eof = false;
+        m_state = dsInsert;
+        m_buffer.assign(m_fields.size(), QVariant());
+        m_bufferSlot = slot;
+    };
+    if (ControlsDisabled()) {
+        change();
+        Changed();
+    } else {
+        for (IDataSetObserver* observer : m_observers)
+            observer->BeginInsertRecords(record, record);
+        change();
+        for (IDataSetObserver* observer : m_observers)
+            observer->EndInsertRecords();
+    }
+    try {
+        if (OnNewRecord)
+            OnNewRecord(*this);
+        CalculateBuffer();
+    } catch (...) {
+        m_state = dsBrowse;
+        m_buffer.clear();
+        m_bufferSlot = -1;
+        m_order.pop_back();
+        RemoveRecord(record);
+        ReleaseSlot(slot);
+        NotifyState();
+        throw;
+    }
+    m_modified = false;
+    NotifyRecordsChanged(record, record);
+    NotifyState();
+}
+
+void TMemDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (IsEmpty()) {
+        Append();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    const int slot = m_view[size_t(m_current)];
+    m_buffer.resize(m_fields.size());
+    for (int f = 0; f < FieldCount(); ++f)
+        m_buffer[size_t(f)] = Stored(slot, f);
+    m_bufferSlot = slot;
+    m_state = dsEdit;
+    m_modified = false;
+    NotifyState();
+}
+
+void TMemDataSet::Post()
+{
+    CheckActive();
+    CheckEditing();
+    for (int f = 0; f < FieldCount(); ++f) {
+        const TFieldDef& field = m_fields[size_t(f)];
+        const QVariant& value = m_buffer[size_t(f)];
+        if (field.Required && !field.Calculated && (value.isNull() || value.toString().isEmpty()))
+            throw Exception(Fmt(QStringLiteral("Field '%s' must have a value"), field.Label()));
+    }
+    // Calculated before BeforePost so that a failing expression leaves the row and the callbacks' state alone.
+    CalculateBuffer();
+    if (BeforePost)
+        BeforePost(*this);
+    const int slot = m_bufferSlot;
+    for (int f = 0; f < FieldCount(); ++f)
+        Store(slot, f, m_buffer[size_t(f)]);
+    const int record = m_current;
+    m_state = dsBrowse;
+    m_buffer.clear();
+    m_bufferSlot = -1;
+    m_modified = false;
+    NotifyRecordsChanged(record, record);
+    NotifyState();
+    // AfterPost sees the posted row as the current one even when the filter is about to hide it.
+    if (AfterPost)
+        AfterPost(*this);
+    if (m_filtered && OnFilterRecord && record < RecordCount() && m_view[size_t(record)] == slot) {
+        if (BeforeFilter)
+            BeforeFilter(*this);
+        if (!Accepts(slot)) {
+            RemoveRecord(record);
+            NotifyState();
+        }
+    }
+}
+
+void TMemDataSet::Cancel()
+{
+    if (m_state == dsEdit) {
+        m_state = dsBrowse;
+        m_buffer.clear();
+        m_bufferSlot = -1;
+        m_modified = false;
+        NotifyRecordsChanged(m_current, m_current);
+        NotifyState();
+    } else if (m_state == dsInsert) {
+        const int slot = m_bufferSlot;
+        m_state = dsBrowse;
+        m_buffer.clear();
+        m_bufferSlot = -1;
+        m_modified = false;
+        m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
+        RemoveRecord(m_current);
+        ReleaseSlot(slot);
+        NotifyState();
+    } else {
+        return;
+    }
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TMemDataSet::CheckBrowseMode()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TMemDataSet::RemoveRecord(int record)
+{
+    auto change = [&] {
+        m_view.erase(m_view.begin() + record);
+        if (m_current > record || m_current >= RecordCount())
+            --m_current;
+        m_eof = m_view.empty();
+    };
+    if (ControlsDisabled() || m_observers.empty()) {
+        change();
+        Changed();
+        return;
+    }
+    for (IDataSetObserver* observer : m_observers)
+        observer->BeginRemoveRecords(record, record);
+    change();
+    for (IDataSetObserver* observer : m_observers)
+        observer->EndRemoveRecords();
+}
+
+void TMemDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        throw Exception(Fmt(QStringLiteral("%s: Cannot perform this operation on an empty dataset"), m_name));
+    const int slot = m_view[size_t(m_current)];
+    if (BeforeDelete) {
+        // The callback sees the stored row, not a pending edit of it.
+        TContextScope scope(*this);
+        m_context = cxRow;
+        m_contextRow = slot;
+        m_calculating = false;
+        BeforeDelete(*this);
+    }
+    m_state = dsBrowse;
+    m_buffer.clear();
+    m_bufferSlot = -1;
+    m_modified = false;
+    m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
+    RemoveRecord(m_current);
+    ReleaseSlot(slot);
+    NotifyState();
+}
+
+void TMemDataSet::DeleteRecords()
+{
+    CheckActive();
+    CheckBrowseMode();
+    size_t done = 0;
+    auto removeDone = [&] {
+        if (done == 0)
+            return;
+        std::vector<char> gone(size_t(m_slotCount), 0);
+        for (size_t i = 0; i < done; ++i)
+            gone[size_t(m_view[i])] = 1;
+        auto change = [&] {
+            m_order.erase(std::remove_if(m_order.begin(), m_order.end(), [&](int s) { return gone[size_t(s)] != 0; }),
+                          m_order.end());
+            for (size_t i = 0; i < done; ++i)
+                ReleaseSlot(m_view[i]);
+            m_view.erase(m_view.begin(), m_view.begin() + qsizetype(done));
+            m_current = m_view.empty() ? -1 : 0;
+            m_eof = m_view.empty();
+        };
+        if (ControlsDisabled() || m_observers.empty()) {
+            change();
+            Changed();
+        } else {
+            for (IDataSetObserver* observer : m_observers)
+                observer->BeginRemoveRecords(0, int(done) - 1);
+            change();
+            for (IDataSetObserver* observer : m_observers)
+                observer->EndRemoveRecords();
+        }
+        NotifyState();
+    };
+    try {
+        for (; done < m_view.size(); ++done) {
+            if (!BeforeDelete)
+                continue;
+            TContextScope scope(*this);
+            m_context = cxRow;
+            m_contextRow = m_view[done];
+            m_calculating = false;
+            BeforeDelete(*this);
+        }
+    } catch (...) {
+        removeDone();
+        throw;
+    }
+    removeDone();
+}
+
+int TMemDataSet::AppendRow()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int slot = NewSlot();
+    const int record = RecordCount();
+    auto change = [&] {
+        m_order.push_back(slot);
+        m_view.push_back(slot);
+        if (m_current < 0)
+            m_current = 0;
+        m_eof = false;
+    };
+    if (ControlsDisabled() || m_observers.empty()) {
+        change();
+        Changed();
+    } else {
+        for (IDataSetObserver* observer : m_observers)
+            observer->BeginInsertRecords(record, record);
+        change();
+        for (IDataSetObserver* observer : m_observers)
+            observer->EndInsertRecords();
+    }
+    return RowCount() - 1;
+}
+
+void TMemDataSet::SetRowValue(int row, int field, const QVariant& value)
+{
+    Store(m_order[size_t(row)], field, Convert(field, value));
+    if (!ControlsDisabled())
+        NotifyReset([] {});
+}
+
+void TMemDataSet::CopyToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField)
+{
+    const TFieldDef& from = source.m_fields[size_t(sourceField)];
+    if (from.DataType != m_fields[size_t(field)].DataType ||
+        (source.m_state != dsBrowse && sourceRecord == source.m_current)) {
+        SetRowValue(row, field, source.RecordValue(sourceRecord, sourceField));
+        return;
+    }
+    const int slot = m_order[size_t(row)];
+    const int sourceSlot = source.m_view[size_t(sourceRecord)];
+    const TColumn& in = source.m_columns[size_t(sourceField)];
+    const qint32 length = in.Len[size_t(sourceSlot)];
+    if (length < 0 || IsInteger(from)) {
+        FreeText(slot, field);
+        TColumn& out = m_columns[size_t(field)];
+        out.Num[size_t(slot)] = in.Num[size_t(sourceSlot)];
+        out.Len[size_t(slot)] = length;
+    } else {
+        StoreText(slot, field, in.Text.data() + in.Num[size_t(sourceSlot)], size_t(length));
+    }
+    if (!ControlsDisabled())
+        NotifyReset([] {});
+}
+
+void TMemDataSet::AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField)
+{
+    if (!IsInteger(m_fields[size_t(field)]) || !IsInteger(source.m_fields[size_t(sourceField)]))
+        throw Exception(Fmt(QStringLiteral("Field '%s' cannot be summed"), m_fields[size_t(field)].Label()));
+    qint64 add = 0;
+    if (source.m_state != dsBrowse && sourceRecord == source.m_current) {
+        const QVariant value = source.RecordValue(sourceRecord, sourceField);
+        if (value.isNull())
+            return;
+        add = value.toLongLong();
+    } else {
+        const TColumn& in = source.m_columns[size_t(sourceField)];
+        const size_t sourceSlot = size_t(source.m_view[size_t(sourceRecord)]);
+        if (in.Len[sourceSlot] < 0)
+            return;
+        add = in.Num[sourceSlot];
+    }
+    TColumn& out = m_columns[size_t(field)];
+    const size_t slot = size_t(m_order[size_t(row)]);
+    qint64 sum = add;
+    if (out.Len[slot] >= 0 && __builtin_add_overflow(out.Num[slot], add, &sum))
+        throw Exception(Translate("Арифметическое переполнение"));
+    CheckRange(field, sum);
+    out.Num[slot] = sum;
+    out.Len[slot] = 0;
+    if (!ControlsDisabled())
+        NotifyReset([] {});
+}
