@@ -16,9 +16,12 @@
 #include "app/ui/FormPlacement.h"
 #include "app/ui/PackageTreeModel.h"
 #include "app/ui/TranslateWindow.h"
+#include "editing/ui/DBGrid.h"
+#include "editing/ui/FmReport.h"
 #include "model/Archive.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -68,6 +71,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { FocusChanged(current); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TfmReports::SubWindowActivated);
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { NodeActivated(index); });
     // Enter on a node acts like a double click.
     m_tree->installEventFilter(this);
@@ -99,7 +103,8 @@ TfmReports::~TfmReports()
 {
     if (MainServices() == this)
         SetMainServices(nullptr);
-    // The packages go before the settings, which write the file last.
+    // Report windows go before their packages, the packages before the settings, which write the file last.
+    CloseReportWindows(nullptr);
     delete m_model;
     m_model = nullptr;
 }
@@ -157,6 +162,7 @@ void TfmReports::CreateActions()
     language->setObjectName(QStringLiteral("mLanguage"));
     language->addActions({mRu, mUa});
     QMenu* help = menuBar()->addMenu(SourceText("Помощь"));
+    m_helpMenu = help;
     help->setObjectName(QStringLiteral("mHelp"));
     help->addActions({actHelp, actAbout});
 
@@ -273,6 +279,7 @@ void TfmReports::CloseFocusedPackage()
         index = index.parent();
     if (!index.isValid())
         return;
+    CloseReportWindows(m_model->Package(index.row()));
     SetCurrentPackage(nullptr);
     m_model->RemovePackage(index.row());
     // The focus moves to another package, which becomes current.
@@ -295,6 +302,8 @@ void TfmReports::NodeActivated(const QModelIndex& index)
     Guarded([&] {
         if (node->Kind() == nkInfo)
             ShowPackageInfo(static_cast<TInfo*>(node), this);
+        else if (node->Kind() == nkReport)
+            OpenReportWindow(static_cast<TReport*>(node));
     });
 }
 
@@ -374,13 +383,86 @@ void TfmReports::RefreshTree()
         m_model->RefreshTexts();
 }
 
-void TfmReports::RefreshReportWindows(TTallixFile*)
+QList<TfmReport*> TfmReports::ReportWindows() const
 {
+    QList<TfmReport*> windows;
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList())
+        if (auto* window = qobject_cast<TfmReport*>(sub->widget()))
+            windows << window;
+    return windows;
 }
 
-IReportWindow* TfmReports::FindReportWindow(const TReport*)
+TfmReport* TfmReports::ReportWindowOf(const TReport* report) const
 {
+    // Matched by the report itself: two open packages may hold reports with the same id.
+    for (TfmReport* window : ReportWindows())
+        if (window->Report() == report)
+            return window;
     return nullptr;
+}
+
+TfmReport* TfmReports::OpenReportWindow(TReport* report)
+{
+    if (TfmReport* open = ReportWindowOf(report)) {
+        m_mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(open->parentWidget()));
+        return open;
+    }
+    auto* window = new TfmReport(report);
+    QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(QIcon(QStringLiteral(":/icons/reports.svg")));
+    sub->resize(m_mdiArea->size() * 0.95);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        window->Build();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        // A window that could not be built is of no use: it goes, the error is shown by the caller.
+        window->CloseWithoutQuestions();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    sub->show();
+    m_mdiArea->setActiveSubWindow(sub);
+    window->Grid()->setFocus();
+    return window;
+}
+
+void TfmReports::CloseReportWindows(const TTallixFile* package)
+{
+    for (TfmReport* window : ReportWindows()) {
+        if (package && window->Report()->Package() != package)
+            continue;
+        window->CloseWithoutQuestions();
+        // Gone at once, not later: the report it shows is about to be freed.
+        delete window->parentWidget();
+    }
+}
+
+void TfmReports::RefreshReportWindows(TTallixFile* package)
+{
+    for (TfmReport* window : ReportWindows())
+        if (window->Report()->Package() == package)
+            window->Build();
+}
+
+IReportWindow* TfmReports::FindReportWindow(const TReport* report)
+{
+    return ReportWindowOf(report);
+}
+
+void TfmReports::SubWindowActivated(QMdiSubWindow* sub)
+{
+    // The active report window's menu stands in the menu bar before "Помощь".
+    if (m_reportMenuAction) {
+        menuBar()->removeAction(m_reportMenuAction);
+        m_reportMenuAction = nullptr;
+    }
+    auto* window = sub ? qobject_cast<TfmReport*>(sub->widget()) : nullptr;
+    if (window) {
+        m_reportMenuAction = window->ReportMenu()->menuAction();
+        menuBar()->insertAction(m_helpMenu->menuAction(), m_reportMenuAction);
+    }
 }
 
 bool TfmReports::eventFilter(QObject* watched, QEvent* event)
@@ -402,7 +484,7 @@ void TfmReports::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_mdiArea->closeAllSubWindows();
+    CloseReportWindows(nullptr);
     Guarded([] { SaveSettings(); });
     event->accept();
 }

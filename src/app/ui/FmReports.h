@@ -3,6 +3,7 @@
 #include "app/MainServices.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -15,6 +16,8 @@ class TPackageTreeModel;
 class TTallixFile;
 class TReportNode;
 class TMainSettings;
+class TfmReport;
+class QMdiSubWindow;
 
 // The main window: the open packages as a tree above the report windows.
 class TfmReports : public QMainWindow, public IMainServices
@@ -34,6 +37,12 @@ public:
     void UpdateActions();
     // Opens the packages named on the command line once the window is on screen.
     void OpenAfterShow(const QStringList& fileNames);
+    // Opens the report's window, or brings the open one to the front.
+    TfmReport* OpenReportWindow(TReport* report);
+    TfmReport* ReportWindowOf(const TReport* report) const;
+    QList<TfmReport*> ReportWindows() const;
+    // Closes without questions the report windows of a package (of every package with none).
+    void CloseReportWindows(const TTallixFile* package);
 
     TPackageTreeModel* PackageModel() const { return m_model; }
     QTreeView* PackageTree() const { return m_tree; }
@@ -58,6 +67,7 @@ private:
     void CloseFocusedPackage();
     void FocusChanged(const QModelIndex& current);
     void NodeActivated(const QModelIndex& index);
+    void SubWindowActivated(QMdiSubWindow* sub);
 
     void LoadPackages();
     void SavePackage();
@@ -73,6 +83,8 @@ private:
     QTimer* m_actionTimer = nullptr;
     TTallixFile* m_currentPackage = nullptr;
     QString m_helpFile;
+    QMenu* m_helpMenu = nullptr;
+    QPointer<QAction> m_reportMenuAction; // goes with its report window
 
 public:
     QAction* actLoadPackages = nullptr;

@@ -15,6 +15,8 @@ TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent), m_header(new TGridHeader(this)), m_footer(new TGridFooter(this)), m_footerTimer(new QTimer(this))
 {
     setHorizontalHeader(m_header);
+    // Rows come in the order of the report until a title is clicked.
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "model/FieldEnums.h"
+
 #include <QWidget>
 
 #include <vector>
 
 class QTableView;
 
-enum TFooterValueType
-{
-    fvtNon,
-    fvtSum,
-    fvtAvg,
-    fvtCount,
-    fvtFieldValue,
-    fvtStaticText,
-};
 
 // The grid's footer row: one yellow cell per column under the data, following column widths, order and
 // horizontal scrolling. Values are computed from the model's rows when the data change, not on paint.

@@ -1,0 +1,682 @@
+#include "editing/ui/FmReport.h"
+
+#include "app/Dialogs.h"
+#include "app/Exception.h"
+#include "app/Format.h"
+#include "app/Language.h"
+#include "app/Messager.h"
+#include "app/MainSettings.h"
+#include "app/Settings.h"
+#include "app/ui/ImageList.h"
+#include "app/ui/TranslateWindow.h"
+#include "editing/MemDataSet.h"
+#include "editing/ReportDataSet.h"
+#include "editing/ui/DBGrid.h"
+#include "editing/ui/DataSetModel.h"
+#include "editing/ui/GridHeader.h"
+#include "editing/ui/LookupComboBox.h"
+#include "editing/ui/PickListDelegate.h"
+#include "model/AddInfo.h"
+#include "model/FieldOfCDS.h"
+#include "model/LookupGrid.h"
+#include "model/LookupParam.h"
+#include "model/Report.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+constexpr int PanelHeight = 50;
+} // namespace
+
+TfmReport::TfmReport(TReport* report, QWidget* parent)
+    : QWidget(parent), m_report(report), m_dataSet(std::make_unique<TReportDataSet>(report, this))
+{
+    setObjectName(QStringLiteral("fmReport"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    CreateActions();
+    CreateLayout();
+    TranslateWindow(this);
+    m_actionTimer = new QTimer(this);
+    connect(m_actionTimer, &QTimer::timeout, this, &TfmReport::UpdateActions);
+    m_actionTimer->start(200);
+}
+
+TfmReport::~TfmReport()
+{
+    Unbind();
+}
+
+bool TfmReport::Busy() const
+{
+    return m_dataSet->Busy();
+}
+
+void TfmReport::CreateActions()
+{
+    auto action = [this](const char* name, const QString& caption, int image) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        if (image >= 0)
+            a->setIcon(MainImage(image));
+        addAction(a);
+        return a;
+    };
+    actRefresh = action("actRefresh", SourceText("Обновить"), 19);
+    actResetParams = action("actResetParams", SourceText("Сбросить параметры"), 22);
+    actAddRow = action("actAddRow", SourceText("Добавить"), 17);
+    actDelRow = action("actDelRow", SourceText("Удалить"), 18);
+    actPost = action("actPost", SourceText("Cохранить"), 20);
+    actClear = action("actClear", SourceText("Очистить"), -1);
+    actValidation = action("actValidation", SourceText("Валидация"), 2);
+    actAddFromVenlor = action("actAddFromVenlor", SourceText("Импорт данных из БД \"Venlor\""), -1);
+    actVenlorList = action("actVenlorList", SourceText("Подробнее (список)"), 0);
+    actClose = action("actClose", SourceText("Закрыть"), -1);
+    actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    actPost->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    for (QAction* a : {actRefresh, actPost})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    connect(actRefresh, &QAction::triggered, this, [this] { Guarded([this] { Refresh(); }); });
+    connect(actResetParams, &QAction::triggered, this, [this] { Guarded([this] { ResetParams(); }); });
+    connect(actAddRow, &QAction::triggered, this, [this] { Guarded([this] { AddRow(); }); });
+    connect(actDelRow, &QAction::triggered, this, [this] { Guarded([this] { DeleteRows(); }); });
+    connect(actPost, &QAction::triggered, this, [this] { Guarded([this] { PostRow(); }); });
+    connect(actClear, &QAction::triggered, this, [this] { Guarded([this] { ClearRows(); }); });
+    connect(actClose, &QAction::triggered, this, [this] {
+        if (QWidget* frame = parentWidget())
+            frame->close();
+        else
+            close();
+    });
+
+    m_menu = new QMenu(SourceText("Отчет"), this);
+    m_menu->setObjectName(QStringLiteral("mReport"));
+    m_menu->addActions({actClear, actAddFromVenlor, actValidation});
+    m_menu->addSeparator();
+    m_menu->addAction(actClose);
+}
+
+void TfmReport::CreateLayout()
+{
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("pcInfo"));
+
+    m_groups = new QScrollArea;
+    m_groups->setObjectName(QStringLiteral("pGroups"));
+    m_groups->setFrameShape(QFrame::NoFrame);
+    m_groupsContent = new QWidget;
+    m_groups->setWidget(m_groupsContent);
+    m_groups->setWidgetResizable(false);
+    m_groups->viewport()->installEventFilter(this);
+    m_tabs->addTab(m_groups, SourceText("Параметры"));
+
+    m_info = new QTableWidget(5, 2);
+    m_info->setObjectName(QStringLiteral("sgInf"));
+    m_info->horizontalHeader()->hide();
+    m_info->verticalHeader()->hide();
+    m_info->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_info->setColumnWidth(0, 120);
+    m_info->horizontalHeader()->setStretchLastSection(true);
+    m_info->verticalHeader()->setDefaultSectionSize(18);
+    m_tabs->addTab(m_info, SourceText("Информация"));
+
+    m_addInfoBox = new QScrollArea;
+    m_addInfoBox->setObjectName(QStringLiteral("sbAddInfo"));
+    m_addInfoContent = new QWidget;
+    m_addInfoContent->setMinimumSize(440, 10);
+    m_addInfoBox->setWidget(m_addInfoContent);
+    m_tabs->addTab(m_addInfoBox, SourceText("Доп. инфо."));
+
+    m_comment = new QTextEdit;
+    m_comment->setObjectName(QStringLiteral("reComment"));
+    m_comment->setReadOnly(true);
+    m_tabs->addTab(m_comment, SourceText("Описание"));
+
+    auto button = [](QAction* action) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(action);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return b;
+    };
+    auto* commands = new QWidget;
+    commands->setObjectName(QStringLiteral("pCommands"));
+    commands->setFixedWidth(102);
+    auto* column = new QVBoxLayout(commands);
+    column->setContentsMargins(2, 2, 2, 2);
+    m_refreshButton = button(actRefresh);
+    m_refreshButton->setObjectName(QStringLiteral("btnRefresh"));
+    m_refreshLock = new QCheckBox(SourceText("автообн."));
+    m_refreshLock->setObjectName(QStringLiteral("cbRefreshLock"));
+    column->addWidget(m_refreshButton);
+    column->addWidget(m_refreshLock);
+    column->addStretch();
+    column->addWidget(button(actDelRow));
+    column->addWidget(button(actAddRow));
+    column->addWidget(button(actPost));
+    connect(m_refreshLock, &QCheckBox::clicked, this, [this](bool checked) {
+        UpdateActions();
+        if (checked)
+            Guarded([this] { Refresh(); });
+    });
+
+    auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("pTop"));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(m_tabs, 1);
+    topLayout->addWidget(commands);
+
+    m_grid = new TDBGrid;
+    m_grid->setObjectName(QStringLiteral("grData"));
+    m_model = new TDataSetModel(this);
+    m_model->SetMarker([this](const TMemDataSet& dataSet, int field, const QVariant& value) {
+        return m_dataSet->IsOutOfGuide(dataSet, field, value);
+    });
+    m_grid->setModel(m_model);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto separator = [this] {
+        auto* s = new QAction(this);
+        s->setSeparator(true);
+        return s;
+    };
+    m_grid->addActions({actDelRow, separator(), actAddRow, actPost, separator(), actVenlorList});
+    connect(m_grid, &TDBGrid::AddRowRequested, actAddRow, &QAction::trigger);
+    connect(m_grid, &TDBGrid::DeleteRowsRequested, actDelRow, &QAction::trigger);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                CurrentRowChanged(current.row(), previous.row());
+            });
+    connect(m_model, &TDataSetModel::DataSetStateChanged, this, &TfmReport::UpdateActions);
+    m_grid->installEventFilter(this);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setHandleWidth(5);
+    splitter->addWidget(top);
+    splitter->addWidget(m_grid);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({148, 400});
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { LayoutFilterPanels(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    resize(820, 560);
+}
+
+void TfmReport::Build()
+{
+    // What the window shows now goes into the report before it is read again.
+    if (m_built)
+        m_report->SaveData();
+    m_model->SetDataSet(nullptr, {});
+    ClearFilterPanels();
+    m_report->Load();
+
+    m_refreshLock->setChecked(ReadSetting(QStringLiteral("RefreshLock")).toBool());
+    m_dataSet->SetBusy(true);
+    m_dataSet->BuildDataset();
+    CreateFilterPanels();
+    LayoutFilterPanels();
+    FillInformation();
+    m_comment->setPlainText(m_report->Comment());
+    m_tabs->setCurrentIndex(0);
+
+    m_dataSet->LoadRows();
+    BuildAddInfo();
+    m_built = true;
+    m_dataSet->StartFiltering();
+    for (TLookupComboBox* box : m_boxes)
+        box->SetBusy(false);
+    setWindowTitle(m_report->GetCaption());
+    UpdateActions();
+}
+
+void TfmReport::Rebuild()
+{
+    // Called from inside change notifications: the rebuild replaces the objects that are notifying.
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildQueued = false;
+        Guarded([this] { Build(); });
+    });
+}
+
+void TfmReport::RebuildWindow()
+{
+    Build();
+}
+
+void TfmReport::Unbind()
+{
+    // The lookups of the report's description point at this window's boxes and columns, and the grid at the
+    // dataset: both let go once the window is closed, before another window may load the report again.
+    if (m_unbound)
+        return;
+    m_unbound = true;
+    m_actionTimer->stop();
+    ClearFilterPanels();
+    m_model->SetDataSet(nullptr, {});
+}
+
+void TfmReport::ClearFilterPanels()
+{
+    for (TLookupParam* param : m_dataSet->FilterParams())
+        param->SetControl(nullptr);
+    for (QWidget* panel : m_panels)
+        delete panel;
+    m_panels.clear();
+    m_boxes.clear();
+    ClearPickLists();
+}
+
+void TfmReport::ClearPickLists()
+{
+    // The view must forget a column's delegate before it goes, or it keeps a dangling entry for the column.
+    for (const auto& [column, delegate] : m_delegates) {
+        m_grid->setItemDelegateForColumn(column, nullptr);
+        delete delegate;
+    }
+    m_delegates.clear();
+    for (TFieldOfCDS* field : m_dataSet->Fields())
+        if (field->Kind() == fkFieldGroupParam)
+            static_cast<TLookupGrid*>(field)->SetColumn(nullptr);
+}
+
+void TfmReport::CreateFilterPanels()
+{
+    for (TLookupParam* param : m_dataSet->FilterParams()) {
+        auto* panel = new QWidget(m_groupsContent);
+        panel->setObjectName(QStringLiteral("p_") + param->Name());
+        const int width = param->ComponentWidth();
+        panel->resize(width, PanelHeight);
+        auto* label = new QLabel(param->Title(), panel);
+        label->move(4, 4);
+        auto* box = new TLookupComboBox(panel);
+        box->setObjectName(param->Name());
+        box->setGeometry(4, 23, width > 8 ? width - 8 : 0, box->sizeHint().height());
+        box->SetBusy(true);
+        param->SetControl(box);
+        param->RefreshControl(param->DefaultKey());
+        const QString name = param->Name();
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, name] { Guarded([this, name] { FilterChanged(name); }); });
+        panel->show();
+        m_panels.push_back(panel);
+        m_boxes.push_back(box);
+    }
+    auto* keys = new QWidget(m_groupsContent);
+    keys->setObjectName(QStringLiteral("p_keys"));
+    keys->resize(150, PanelHeight);
+    auto* reset = new QPushButton(actResetParams->text(), keys);
+    reset->setObjectName(QStringLiteral("btnResetParams"));
+    reset->setIcon(actResetParams->icon());
+    reset->setGeometry(4, 23, 140, 23);
+    connect(reset, &QPushButton::clicked, actResetParams, &QAction::trigger);
+    keys->show();
+    m_panels.push_back(keys);
+}
+
+void TfmReport::LayoutFilterPanels()
+{
+    // Panels run down a column and start a new column to the right when the box is full.
+    const int height = qMax(PanelHeight, m_groups->viewport()->height());
+    int left = 0, top = 0, columnWidth = 0, right = 0, bottom = 0;
+    for (QWidget* panel : m_panels) {
+        if (top > 0 && top + panel->height() > height) {
+            left += columnWidth;
+            top = 0;
+            columnWidth = 0;
+        }
+        panel->move(left, top);
+        top += panel->height();
+        columnWidth = qMax(columnWidth, panel->width());
+        right = qMax(right, left + panel->width());
+        bottom = qMax(bottom, top);
+    }
+    m_groupsContent->resize(right, bottom);
+    m_groups->setMinimumHeight(m_groups->horizontalScrollBar()->isVisible() ? 72 : 50);
+}
+
+QString TfmReport::DeadlineText(const TReport* report, const QDate& today)
+{
+    const QDate deadline = report->Deadline();
+    const QString overdue =
+        deadline < today ? Fmt(Translate("на сегодняшнюю дату %s отчет считается просроченным"), today.toString(DateFormat))
+                         : Fmt(Translate("на сегодняшнюю дату %s отчет НЕ считается просроченным"),
+                               today.toString(DateFormat));
+    return Fmt(Translate("%d дней, до %s, "), QString::number(report->TimeLimit()), deadline.toString(DateFormat)) +
+           overdue;
+}
+
+QString TfmReport::ReportStateText(const TReport* report)
+{
+    if (!report->HasValidation())
+        return Translate("Валидация отсутствует.");
+    if (report->ValidResult())
+        return Translate("Валидный.");
+    return Translate("Невалидный. Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> Валидация).");
+}
+
+void TfmReport::FillInformation()
+{
+    const QString rows[5][2] = {
+        {Translate("ID отчета"), QString::number(m_report->ReportID())},
+        {Translate("Заголовок"), m_report->Title()},
+        {Translate("Период"), m_report->BeginDate().toString(DateFormat) + QStringLiteral(" - ") +
+                                  m_report->EndDate().toString(DateFormat)},
+        {Translate("Срок подачи"), DeadlineText(m_report, QDate::currentDate())},
+        {Translate("Отчет"), ReportStateText(m_report)},
+    };
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 2; ++col)
+            m_info->setItem(row, col, new QTableWidgetItem(rows[row][col]));
+}
+
+void TfmReport::RefreshReportState()
+{
+    if (QTableWidgetItem* item = m_info->item(4, 1))
+        item->setText(ReportStateText(m_report));
+}
+
+void TfmReport::BuildAddInfo()
+{
+    int top = 3;
+    int n = 0;
+    for (const auto& item : m_report->AddInfo()) {
+        const bool label = item->Editor == QLatin1String("label");
+        const bool text = item->Editor == QLatin1String("text");
+        if (!label && !text) {
+            ++n;
+            continue;
+        }
+        const QString labelName = QStringLiteral("L_%1").arg(n);
+        if (!m_addInfoContent->findChild<QLabel*>(labelName)) {
+            auto* caption = new QLabel(item->Title, m_addInfoContent);
+            caption->setObjectName(labelName);
+            caption->move(10, top + 4);
+            caption->show();
+        }
+        if (text) {
+            const QString editName = item->ControlName.isEmpty() ? QStringLiteral("E_%1").arg(n) : item->ControlName;
+            if (!m_addInfoContent->findChild<QLineEdit*>(editName)) {
+                auto* edit = new QLineEdit(item->Value, m_addInfoContent);
+                edit->setObjectName(editName);
+                edit->setGeometry(120, top, 300, edit->sizeHint().height());
+                connect(edit, &QLineEdit::textEdited, this, [this] { m_report->SetModified(true); });
+                edit->show();
+            }
+            item->ControlName = editName;
+        }
+        top += 27;
+        ++n;
+    }
+    m_addInfoContent->resize(440, top + 3);
+}
+
+void TfmReport::CommitAddInfo()
+{
+    for (const auto& item : m_report->AddInfo()) {
+        if (item->Editor != QLatin1String("text") || item->ControlName.isEmpty())
+            continue;
+        auto* edit = m_addInfoContent->findChild<QLineEdit*>(item->ControlName);
+        if (!edit)
+            continue;
+        if (item->Required && edit->text().trimmed().isEmpty())
+            throw Exception(Translate(
+                "Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения."));
+        item->SetValue(edit->text());
+    }
+}
+
+QByteArray TfmReport::SaveRowsToPacket()
+{
+    // Before the first build there is nothing of the window's to store.
+    if (!m_built || !m_dataSet->Data().Active())
+        return QByteArray();
+    CommitAddInfo();
+    return m_dataSet->SaveRowsToPacket();
+}
+
+void TfmReport::SetGridColumns(TMemDataSet& dataSet, bool summary)
+{
+    ClearPickLists();
+    std::vector<TFieldOfCDS*> fields;
+    if (!summary && m_dataSet->DBCode())
+        fields.push_back(m_dataSet->DBCode());
+    for (TFieldOfCDS* field : m_dataSet->Fields())
+        fields.push_back(field);
+    std::vector<TDataSetModel::TColumn> columns;
+    for (TFieldOfCDS* field : fields) {
+        const int index = dataSet.FieldIndex(field->Name());
+        if (index < 0)
+            continue;
+        const bool pickList = field->Kind() == fkFieldGroupParam && field->CtrlType() == ctCombobox;
+        columns.push_back({index, field->HasTitle() ? field->Title() : field->Name(), field->ReadOnly(), pickList});
+    }
+    m_model->SetReadOnly(summary);
+    m_model->SetDataSet(&dataSet, columns);
+    m_grid->SetReadOnly(summary);
+    m_grid->Footer()->ClearColumns();
+    int c = 0;
+    for (TFieldOfCDS* field : fields) {
+        if (dataSet.FieldIndex(field->Name()) < 0)
+            continue;
+        m_grid->setColumnWidth(c, field->ComponentWidth() > 0 ? field->ComponentWidth() : 100);
+        m_grid->Footer()->SetColumn(c, field->Footer());
+        if (field->Kind() == fkFieldGroupParam && field->CtrlType() == ctCombobox) {
+            auto* delegate = new TPickListDelegate(m_grid);
+            auto* lookup = static_cast<TLookupGrid*>(field);
+            lookup->SetColumn(delegate);
+            lookup->RefreshControl(QString());
+            m_grid->setItemDelegateForColumn(c, delegate);
+            m_delegates.emplace_back(c, delegate);
+        }
+        ++c;
+    }
+    m_grid->Footer()->Recalculate();
+}
+
+void TfmReport::ShowDataSet(TMemDataSet& dataSet, bool summary)
+{
+    SetGridColumns(dataSet, summary);
+    m_grid->setStyleSheet(summary ? QStringLiteral("QTableView { background-color: palette(window); }") : QString());
+    actAddRow->setEnabled(!summary);
+    actDelRow->setEnabled(!summary);
+    UpdateActions();
+}
+
+void TfmReport::UpdateActions()
+{
+    const TDataSetState state = m_dataSet->Data().State();
+    const bool editing = state == dsEdit || state == dsInsert;
+    const bool readOnly = m_dataSet->SummaryShown();
+    m_groups->setEnabled(!editing);
+    actDelRow->setEnabled(!editing && !readOnly && !m_dataSet->ShownDataSet().IsEmpty());
+    actAddRow->setEnabled(!editing && !readOnly);
+    m_refreshButton->setEnabled(!m_refreshLock->isChecked());
+    actRefresh->setEnabled(!m_refreshLock->isChecked());
+    actPost->setEnabled(editing);
+    actClear->setEnabled(true);
+    actVenlorList->setEnabled(false); // the person list arrives with the database link
+    actAddFromVenlor->setEnabled(false); // so does the import
+    actValidation->setEnabled(false); // and the validation window with the validation rules
+}
+
+void TfmReport::FilterChanged(const QString& name)
+{
+    if (Busy())
+        return;
+    for (TLookupParam* param : m_dataSet->FilterParams()) {
+        if (param->Name() == name) {
+            param->UpdateColor();
+            break;
+        }
+    }
+    if (m_refreshLock->isChecked())
+        Refresh();
+}
+
+void TfmReport::Refresh()
+{
+    m_dataSet->ApplyView();
+    m_report->RememberFilterValues();
+    UpdateActions();
+}
+
+void TfmReport::ResetParams()
+{
+    m_dataSet->SetBusy(true);
+    try {
+        for (TLookupParam* param : m_dataSet->FilterParams())
+            param->SelectDefault();
+    } catch (...) {
+        m_dataSet->SetBusy(false);
+        if (m_refreshLock->isChecked())
+            Guarded([this] { Refresh(); });
+        throw;
+    }
+    m_dataSet->SetBusy(false);
+    for (TLookupParam* param : m_dataSet->FilterParams())
+        param->UpdateColor();
+    if (m_refreshLock->isChecked())
+        Refresh();
+}
+
+void TfmReport::AddRow()
+{
+    m_dataSet->AddRow();
+    const int row = m_model->RowOfRecord(m_dataSet->Data().Current());
+    if (row >= 0) {
+        m_grid->setCurrentIndex(m_model->index(row, 0));
+        m_grid->scrollTo(m_model->index(row, 0));
+    }
+    m_grid->setFocus();
+}
+
+void TfmReport::DeleteRows()
+{
+    if (m_dataSet->SummaryShown())
+        return;
+    const QList<int> rows = m_grid->SelectedRows();
+    if (rows.isEmpty())
+        return;
+    const QString question = rows.size() == 1 ? Translate("Удалить запись?")
+                                              : Fmt(Translate("Удалить выбранные записи (%d)?"), QString::number(rows.size()));
+    if (!AskYesNo(question))
+        return;
+    // From the last row up, so that the rows still to go keep their places.
+    std::vector<int> records;
+    for (int row : rows)
+        records.push_back(m_model->RecordOfRow(row));
+    std::sort(records.rbegin(), records.rend());
+    TMemDataSet& data = m_dataSet->Data();
+    for (int record : records) {
+        data.MoveTo(record);
+        m_dataSet->DeleteRow();
+    }
+}
+
+void TfmReport::PostRow()
+{
+    if (m_grid->IsEditing())
+        m_grid->setCurrentIndex(m_grid->currentIndex()); // commits the open editor
+    m_dataSet->PostRow();
+}
+
+void TfmReport::ClearRows()
+{
+    m_dataSet->ClearRows();
+    UpdateActions();
+}
+
+void TfmReport::CurrentRowChanged(int row, int previousRow)
+{
+    TMemDataSet& data = m_dataSet->ShownDataSet();
+    if (!data.Active() || row < 0)
+        return;
+    const int record = m_model->RecordOfRow(row);
+    if (data.State() == dsEdit || data.State() == dsInsert) {
+        if (data.Current() == record)
+            return;
+        // Leaving an edited row posts it; a refused post keeps the user on that row.
+        const int editRecord = data.Current();
+        if (!Guarded([&] { data.CheckBrowseMode(); })) {
+            const int back = m_model->RowOfRecord(editRecord);
+            QTimer::singleShot(0, this, [this, back, previousRow] {
+                const int column = qMax(0, m_grid->currentIndex().column());
+                m_grid->setCurrentIndex(m_model->index(back >= 0 ? back : previousRow, column));
+            });
+            return;
+        }
+    }
+    const int moved = m_model->RecordOfRow(m_grid->currentIndex().row());
+    if (moved >= 0 && moved < data.RecordCount() && data.Current() != moved)
+        Guarded([&] { data.MoveTo(moved); });
+}
+
+bool TfmReport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_groups->viewport() && event->type() == QEvent::Resize)
+        LayoutFilterPanels();
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        TMemDataSet& data = m_dataSet->ShownDataSet();
+        if (key->key() == Qt::Key_Escape && !m_grid->IsEditing() &&
+            (data.State() == dsEdit || data.State() == dsInsert)) {
+            Guarded([&] { data.Cancel(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmReport::CloseWithoutQuestions()
+{
+    m_forceClose = true;
+    if (QWidget* frame = parentWidget())
+        frame->close();
+    else
+        close();
+}
+
+void TfmReport::closeEvent(QCloseEvent* event)
+{
+    if (!m_forceClose && m_report->GetModified()) {
+        if (!AskYesNo(Translate("Отчет не сохранен. Закрыть с потерей изменений?"))) {
+            event->ignore();
+            return;
+        }
+        m_report->SetModified(false);
+    }
+    Guarded([this] {
+        if (TMainSettings::Current())
+            WriteSetting(QStringLiteral("RefreshLock"), m_refreshLock->isChecked());
+    });
+    Messager().Unregister(QString::number(m_report->ReportID()));
+    if (!m_forceClose && m_report->GetModified())
+        Guarded([this] { m_report->SaveData(); });
+    Unbind();
+    event->accept();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "editing/IReportView.h"
+#include "model/ReportWindowLink.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QScrollArea;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class TDBGrid;
+class TDataSetModel;
+class TLookupComboBox;
+class TPickListDelegate;
+class TReport;
+class TReportDataSet;
+
+// The window in which the user fills one report: filter boxes, information, additional information and the
+// description above the grid of rows. At most one window per report.
+class TfmReport : public QWidget, public IReportView, public IReportWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfmReport(TReport* report, QWidget* parent = nullptr);
+    ~TfmReport() override;
+
+    TReport* Report() const { return m_report; }
+    TReportDataSet* DataSet() const { return m_dataSet.get(); }
+    TDBGrid* Grid() const { return m_grid; }
+    TDataSetModel* GridModel() const { return m_model; }
+    QMenu* ReportMenu() const { return m_menu; }
+    bool Busy() const;
+
+    // Builds or rebuilds the whole window from its report; raises on errors.
+    void Build();
+    // Closes without asking: the package the report belongs to is going away.
+    void CloseWithoutQuestions();
+    void UpdateActions();
+
+    // IReportWindow
+    QByteArray SaveRowsToPacket() override;
+    void Rebuild() override;
+    // IReportView
+    void ShowDataSet(TMemDataSet& dataSet, bool summary) override;
+    void RefreshReportState() override;
+    void RebuildWindow() override;
+
+    // Texts of the information sheet for a report and a day; public for the tests.
+    static QString DeadlineText(const TReport* report, const QDate& today);
+    static QString ReportStateText(const TReport* report);
+
+    QAction* actRefresh = nullptr;
+    QAction* actResetParams = nullptr;
+    QAction* actAddRow = nullptr;
+    QAction* actDelRow = nullptr;
+    QAction* actPost = nullptr;
+    QAction* actClear = nullptr;
+    QAction* actValidation = nullptr;
+    QAction* actAddFromVenlor = nullptr;
+    QAction* actVenlorList = nullptr;
+    QAction* actClose = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateLayout();
+    void Unbind();
+    void ClearFilterPanels();
+    void ClearPickLists();
+    void CreateFilterPanels();
+    void LayoutFilterPanels();
+    void FillInformation();
+    void BuildAddInfo();
+    void CommitAddInfo();
+    void SetGridColumns(TMemDataSet& dataSet, bool summary);
+    void FilterChanged(const QString& name);
+    void Refresh();
+    void ResetParams();
+    void DeleteRows();
+    void AddRow();
+    void PostRow();
+    void ClearRows();
+    void CurrentRowChanged(int row, int previousRow);
+
+    TReport* m_report;
+    std::unique_ptr<TReportDataSet> m_dataSet;
+    bool m_built = false;
+    bool m_forceClose = false;
+    bool m_rebuildQueued = false;
+    bool m_unbound = false;
+
+    QTabWidget* m_tabs = nullptr;
+    QScrollArea* m_groups = nullptr;
+    QWidget* m_groupsContent = nullptr;
+    std::vector<QWidget*> m_panels;
+    std::vector<TLookupComboBox*> m_boxes;
+    QTableWidget* m_info = nullptr;
+    QScrollArea* m_addInfoBox = nullptr;
+    QWidget* m_addInfoContent = nullptr;
+    QTextEdit* m_comment = nullptr;
+    QCheckBox* m_refreshLock = nullptr;
+    QToolButton* m_refreshButton = nullptr;
+    TDBGrid* m_grid = nullptr;
+    TDataSetModel* m_model = nullptr;
+    std::vector<std::pair<int, TPickListDelegate*>> m_delegates; // grid column and its drop-down
+    QMenu* m_menu = nullptr;
+    QTimer* m_actionTimer = nullptr;
+};
