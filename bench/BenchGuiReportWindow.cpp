@@ -1,0 +1,92 @@
+// Opening the report window on the generated 100k-row report (build + first paint), and scrolling its grid.
+// Runs on the offscreen platform unless a display is given.
+#include "app/Dialogs.h"
+#include "app/Helpers.h"
+#include "app/ui/FmReports.h"
+#include "editing/ReportDataSet.h"
+#include "editing/ui/DBGrid.h"
+#include "editing/ui/FmReport.h"
+#include "editing/ui/LookupComboBox.h"
+#include "model/TallixFile.h"
+
+#include "GeneratedReport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+struct TQuiet : IMessagePresenter
+{
+    void Show(TMessageKind, const QString&) override {}
+    TAnswer Ask(const QString&, bool) override { return TAnswer::Yes; }
+};
+
+double Ms(QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!std::getenv("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetMessagePresenter(std::make_unique<TQuiet>());
+    QTemporaryDir programDir;
+    SetProgramFilePath(programDir.filePath(QStringLiteral("tallix")));
+
+    std::printf("generating %d rows...\n", GeneratedReport::RowCount);
+    const QByteArray xml = GeneratedReport::PackageXml(GeneratedReport::Packet());
+    TfmReports main;
+    main.resize(1200, 900);
+    main.show();
+    QApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    main.AddPackage(xml, QString());
+    const double packageMs = Ms(timer);
+    TReport* report = main.CurrentPackage()->Reports().front().get();
+
+    timer.restart();
+    TfmReport* window = main.OpenReportWindow(report);
+    window->Grid()->viewport()->repaint();
+    QApplication::processEvents();
+    const double openMs = Ms(timer);
+
+    // The edit table of one faculty and course.
+    auto* faculty = window->findChild<TLookupComboBox*>(QStringLiteral("faculty"));
+    auto* course = window->findChild<TLookupComboBox*>(QStringLiteral("course"));
+    const int summaryRows = window->Grid()->model()->rowCount();
+    timer.restart();
+    faculty->setCurrentIndex(1);
+    course->setCurrentIndex(1);
+    window->actRefresh->trigger();
+    window->Grid()->viewport()->repaint();
+    QApplication::processEvents();
+    const double filterMs = Ms(timer);
+    const int rows = window->Grid()->model()->rowCount();
+
+    QScrollBar* bar = window->Grid()->verticalScrollBar();
+    const int pages = 200;
+    timer.restart();
+    for (int page = 0; page < pages; ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        window->Grid()->viewport()->repaint();
+    }
+    const double scrollMs = Ms(timer) / pages;
+
+    std::printf("package open (parse + tree): %.0f ms\n", packageMs);
+    std::printf("report window open (build + load + first paint, summary view): %.0f ms\n", openMs);
+    std::printf("summary rows: %d; edit table of one faculty and course (%d rows, summary %s) + paint: %.0f ms\n",
+                summaryRows, rows, window->DataSet()->SummaryShown() ? "yes" : "no", filterMs);
+    std::printf("scroll one page + repaint: %.2f ms\n", scrollMs);
+    main.CloseReportWindows(nullptr);
+    return 0;
+}
