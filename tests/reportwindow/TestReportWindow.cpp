@@ -24,10 +24,13 @@
 #include <QtTest>
 
 namespace {
-QString MakePackage(const QString& path)
+QString MakePackage(const QString& path, const QByteArray& from = QByteArray(), const QByteArray& to = QByteArray())
 {
     TTempDir work;
-    WriteFileBytes(work.FilePath("data.xml"), ReadFileBytes(TestDataPath("package/faculty.xml")));
+    QByteArray xml = ReadFileBytes(TestDataPath("package/faculty.xml"));
+    if (!from.isEmpty())
+        xml.replace(from, to);
+    WriteFileBytes(work.FilePath("data.xml"), xml);
     ZipFiles(path, "data.xml", work.Path());
     return path;
 }
@@ -64,6 +67,7 @@ private slots:
     void clearAllOrVisibleRows();
     void requiredAddInfoBlocksSave();
     void closeAsksWhenModified();
+    void buildErrorClosesTheWindow();
 
 private:
     TfmReport* OpenReport(qint64 id);
@@ -392,6 +396,21 @@ void TestReportWindow::closeAsksWhenModified()
     TReport* report = m_main->CurrentPackage()->FindReport(1051);
     QVERIFY(!report->GetModified());
     QVERIFY(!report->HasData() || report->GetData().indexOf("ROW ") < 0); // the stored rows stay as last saved
+}
+
+void TestReportWindow::buildErrorClosesTheWindow()
+{
+    const QString broken = MakePackage(m_files->FilePath("broken.pkg"), "name=\"note\" title=\"Примітка\" datatype=\"dtString\"",
+                                       "name=\"note\" title=\"Примітка\" datatype=\"dtFloat\"");
+    m_main->OpenPackageFiles({broken});
+    (*m_messages)->Shown.clear();
+    QVERIFY(!OpenReport(1051));
+    QCOMPARE((*m_messages)->Shown.size(), size_t(1));
+    QCOMPARE((*m_messages)->Shown[0].Kind, TMessageKind::mkError);
+    QCOMPARE((*m_messages)->Shown[0].Text, QStringLiteral("Передан неподдерживаемый тип TDataTypeField"));
+    QTRY_COMPARE(m_main->MdiArea()->subWindowList().size(), 0);
+    // The package stays usable: another report opens.
+    QVERIFY(OpenReport(1052));
 }
 
 QTEST_MAIN(TestReportWindow)
