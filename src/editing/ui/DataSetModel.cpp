@@ -216,49 +216,49 @@ void TDataSetModel::EndReset()
         sort(m_sortColumn, m_sortOrder);
 }
 
+bool TDataSetModel::ResetInsteadOfRowChange()
+{
+    // A sorted view cannot place or drop a row by itself: it shows the dataset's order until sorted again.
+    if (m_order.empty())
+        return false;
+    beginResetModel();
+    DropSortOrder();
+    m_sortColumn = -1;
+    m_resetPending = true;
+    return true;
+}
+
+bool TDataSetModel::EndPendingReset()
+{
+    if (!m_resetPending)
+        return false;
+    m_resetPending = false;
+    endResetModel();
+    return true;
+}
+
 void TDataSetModel::BeginInsertRecords(int first, int last)
 {
-    // A sorted view cannot place a new row by itself: it shows the dataset's order until sorted again.
-    if (!m_order.empty()) {
-        beginResetModel();
-        DropSortOrder();
-        m_sortColumn = -1;
-        m_resetPending = true;
-        return;
-    }
-    beginInsertRows(QModelIndex(), first, last);
+    if (!ResetInsteadOfRowChange())
+        beginInsertRows(QModelIndex(), first, last);
 }
 
 void TDataSetModel::EndInsertRecords()
 {
-    if (m_resetPending) {
-        m_resetPending = false;
-        endResetModel();
-        return;
-    }
-    endInsertRows();
+    if (!EndPendingReset())
+        endInsertRows();
 }
 
 void TDataSetModel::BeginRemoveRecords(int first, int last)
 {
-    if (!m_order.empty()) {
-        beginResetModel();
-        DropSortOrder();
-        m_sortColumn = -1;
-        m_resetPending = true;
-        return;
-    }
-    beginRemoveRows(QModelIndex(), first, last);
+    if (!ResetInsteadOfRowChange())
+        beginRemoveRows(QModelIndex(), first, last);
 }
 
 void TDataSetModel::EndRemoveRecords()
 {
-    if (m_resetPending) {
-        m_resetPending = false;
-        endResetModel();
-        return;
-    }
-    endRemoveRows();
+    if (!EndPendingReset())
+        endRemoveRows();
 }
 
 void TDataSetModel::RecordsChanged(int first, int last)

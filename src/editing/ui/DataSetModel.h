@@ -64,6 +64,8 @@ signals:
 private:
     void Detach();
     void DropSortOrder();
+    bool ResetInsteadOfRowChange();
+    bool EndPendingReset();
 
     TMemDataSet* m_dataSet = nullptr;
     std::vector<TColumn> m_columns;
