@@ -68,6 +68,7 @@ private slots:
     void requiredAddInfoBlocksSave();
     void closeAsksWhenModified();
     void buildErrorClosesTheWindow();
+    void sortedGridTakesNewRows();
 
 private:
     TfmReport* OpenReport(qint64 id);
@@ -411,6 +412,30 @@ void TestReportWindow::buildErrorClosesTheWindow()
     QTRY_COMPARE(m_main->MdiArea()->subWindowList().size(), 0);
     // The package stays usable: another report opens.
     QVERIFY(OpenReport(1052));
+}
+
+void TestReportWindow::sortedGridTakesNewRows()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    AddFilledRow(window, 1, "Б", "UA", 1);
+    AddFilledRow(window, 2, "А", "UA", 2);
+    TDataSetModel* model = window->GridModel();
+    const int specialty = model->ColumnOfField(model->DataSet()->FieldIndex("specialty"));
+    window->Grid()->sortByColumn(specialty, Qt::AscendingOrder);
+    QCOMPARE(Cell(window, 0, "specialty").toString(), QStringLiteral("А"));
+    QCOMPARE(model->RecordOfRow(0), 1);
+    // Editing through the sorted view changes the right record.
+    window->Grid()->setCurrentIndex(model->index(0, specialty));
+    Type(window, "cnt1_b", 7);
+    window->actPost->trigger();
+    QCOMPARE(window->DataSet()->Data().RecordValue(1, window->DataSet()->Data().FieldIndex("cnt1_b")).toInt(), 7);
+    // A new row lands in the view, which falls back to the report's order, and becomes current.
+    AddFilledRow(window, 3, "В", "UA", 3);
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(Cell(window, 2, "specialty").toString(), QStringLiteral("В"));
+    QCOMPARE(window->Grid()->currentIndex().row(), 2);
 }
 
 QTEST_MAIN(TestReportWindow)
