@@ -9,6 +9,7 @@
 #include "model/DataPacket.h"
 #include "model/ILookupBox.h"
 #include "model/LookupParam.h"
+#include "model/ListLookupBox.h"
 #include "model/TallixFile.h"
 
 #include "GeneratedReport.h"
@@ -27,22 +28,6 @@
 namespace {
 using namespace GeneratedReport;
 
-struct TBox : ILookupBox
-{
-    QStringList Keys;
-    int Index = -1;
-    void Clear() override
-    {
-        Keys.clear();
-        Index = -1;
-    }
-    void Add(const QString& key, const QString&, const TGuideItem*) override { Keys << key; }
-    int Count() const override { return int(Keys.size()); }
-    QString KeyAt(int index) const override { return Keys.at(index); }
-    int ItemIndex() const override { return Index; }
-    void SetItemIndex(int index) override { Index = index; }
-    void SetColor(TColor) override {}
-};
 
 // Answers every box silently: the generated report has no duplicate keys and no stray values.
 struct TQuietMessages : IMessagePresenter
@@ -55,7 +40,7 @@ struct TOpenReport : IReportView
 {
     std::unique_ptr<TTallixFile> File;
     std::unique_ptr<TReportDataSet> DataSet;
-    std::map<QString, std::unique_ptr<TBox>> Boxes;
+    std::map<QString, std::unique_ptr<TListLookupBox>> Boxes;
 
     explicit TOpenReport(const QByteArray& xml)
     {
@@ -65,7 +50,7 @@ struct TOpenReport : IReportView
         DataSet = std::make_unique<TReportDataSet>(report, this);
         DataSet->BuildDataset();
         for (TLookupParam* param : DataSet->FilterParams()) {
-            Boxes[param->Name()] = std::make_unique<TBox>();
+            Boxes[param->Name()] = std::make_unique<TListLookupBox>();
             param->SetControl(Boxes[param->Name()].get());
             param->RefreshControl(QStringLiteral("1")); // the edit table, one faculty and course
         }

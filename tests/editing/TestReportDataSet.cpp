@@ -5,6 +5,7 @@
 #include "editing/ReportDataSet.h"
 #include "model/Description.h"
 #include "model/GuideKey.h"
+#include "model/ListLookupBox.h"
 #include "model/LookupParam.h"
 #include "model/UniqueFieldValueList.h"
 
@@ -28,22 +29,6 @@ QByteArray KeyedByFilters()
                             R"(title="Освітній рівень" datatype="dtInteger")"}});
 }
 
-struct TBox : ILookupBox
-{
-    QStringList Keys;
-    int Index = -1;
-    void Clear() override
-    {
-        Keys.clear();
-        Index = -1;
-    }
-    void Add(const QString& key, const QString&, const TGuideItem*) override { Keys << key; }
-    int Count() const override { return int(Keys.size()); }
-    QString KeyAt(int index) const override { return Keys.at(index); }
-    int ItemIndex() const override { return Index; }
-    void SetItemIndex(int index) override { Index = index; }
-    void SetColor(TColor) override {}
-};
 
 // The report window as far as the dataset needs one: filter boxes, the grid's table and the build sequence.
 class TWindow : public IReportView, public IReportWindow
@@ -64,7 +49,7 @@ public:
         DataSet.BuildDataset();
         Boxes.clear();
         for (TLookupParam* param : DataSet.FilterParams()) {
-            Boxes[param->Name()] = std::make_unique<TBox>();
+            Boxes[param->Name()] = std::make_unique<TListLookupBox>();
             param->SetControl(Boxes[param->Name()].get());
             param->RefreshControl(param->DefaultKey());
         }
@@ -75,7 +60,7 @@ public:
     // Selects key in a filter box ("" selects nothing) and refreshes the view.
     void Select(const QString& param, const QString& key, bool refresh = true)
     {
-        TBox& box = *Boxes.at(param);
+        TListLookupBox& box = *Boxes.at(param);
         box.Index = key.isEmpty() ? -1 : int(box.Keys.indexOf(key));
         QVERIFY2(key.isEmpty() || box.Index >= 0, qPrintable(key));
         if (refresh)
@@ -137,7 +122,7 @@ public:
     TFakeServices Services;
     std::unique_ptr<TTallixFile> File;
     TReport* Report;
-    std::map<QString, std::unique_ptr<TBox>> Boxes;
+    std::map<QString, std::unique_ptr<TListLookupBox>> Boxes;
     TReportDataSet DataSet;
     TMemDataSet* Shown = nullptr;
     bool Summary = false;

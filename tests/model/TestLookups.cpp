@@ -5,33 +5,11 @@
 #include "model/Description.h"
 #include "model/GuideList.h"
 #include "model/LookupGrid.h"
+#include "model/ListLookupBox.h"
 #include "model/LookupParam.h"
 #include "model/XMLHelpers.h"
 
 namespace {
-// A selection box as the report window would give one.
-struct TFakeBox : ILookupBox
-{
-    QStringList Keys, Titles;
-    int Index = -1;
-    TColor Color = clWindow;
-    void Clear() override
-    {
-        Keys.clear();
-        Titles.clear();
-        Index = -1;
-    }
-    void Add(const QString& key, const QString& title, const TGuideItem*) override
-    {
-        Keys << key;
-        Titles << title;
-    }
-    int Count() const override { return int(Keys.size()); }
-    QString KeyAt(int index) const override { return Keys.at(index); }
-    int ItemIndex() const override { return Index; }
-    void SetItemIndex(int index) override { Index = index; }
-    void SetColor(TColor color) override { Color = color; }
-};
 
 struct TFakeColumn : ILookupColumn
 {
@@ -144,7 +122,7 @@ void TestLookups::registrationFollowsTheDescription()
     TReport* report = file->Reports()[0].get();
     report->Load();
     QCOMPARE(Messager().Count(), before + 2); // faculty and level; course and citizenship have fixed entries only
-    TFakeBox box;
+    TListLookupBox box;
     Field<TLookupParam>(report, "faculty")->SetControl(&box);
     QVERIFY(Messager().Send("FACULTIES"));
     QCOMPARE(box.Count(), 4);
@@ -154,7 +132,7 @@ void TestLookups::registrationFollowsTheDescription()
     box.Clear();
     QVERIFY(Messager().Send("faculties"));
     QCOMPARE(box.Count(), 0); // the old field is gone, the new one has no box
-    TFakeBox second;
+    TListLookupBox second;
     Field<TLookupParam>(report, "faculty")->SetControl(&second);
     QVERIFY(Messager().Send("faculties"));
     QCOMPARE(second.Count(), 4);
@@ -189,7 +167,7 @@ void TestLookups::filterBoxFollowsGuideEdits()
     TReport* report = file->Reports()[0].get();
     report->Load();
     auto* faculty = Field<TLookupParam>(report, "faculty");
-    TFakeBox box;
+    TListLookupBox box;
     faculty->SetControl(&box);
     faculty->RefreshControl("12");
     QCOMPARE(box.Keys, QStringList({"0", "11", "12", "13"}));
@@ -228,7 +206,7 @@ void TestLookups::filterBoxSelection()
     TReport* report = file->Reports()[0].get();
     report->Load();
     auto* faculty = Field<TLookupParam>(report, "faculty");
-    TFakeBox box;
+    TListLookupBox box;
     QCOMPARE(faculty->Value(), QVariant()); // no box yet
     faculty->RefreshControl("13");          // does nothing without a box
     faculty->SetControl(&box);
@@ -251,7 +229,7 @@ void TestLookups::filterBoxSelection()
     auto* course = Field<TLookupParam>(report, "course");
     QCOMPARE(Entries(course),
              QStringList({"1=1 курс -", "2=2 курс -", "3=3 курс -", "0=Усі курси", "4=4 курс (випускний)"}));
-    TFakeBox courses;
+    TListLookupBox courses;
     course->SetControl(&courses);
     course->RefreshControl("");
     QCOMPARE(courses.Keys, QStringList({"0", "4"}));
@@ -267,7 +245,7 @@ void TestLookups::emptyFilterBox()
     TReport* report = file->Reports()[0].get();
     report->Load();
     auto* faculty = Field<TLookupParam>(report, "faculty");
-    TFakeBox box;
+    TListLookupBox box;
     faculty->SetControl(&box);
     box.Index = 0;
     faculty->RefreshControl("11");
@@ -292,7 +270,7 @@ void TestLookups::filterBoxColour()
     QCOMPARE(course->AppliedValue(), QVariant(0));
     QVERIFY(!course->ValueApplied());
 
-    TFakeBox facultyBox, courseBox;
+    TListLookupBox facultyBox, courseBox;
     faculty->SetControl(&facultyBox);
     course->SetControl(&courseBox);
     faculty->RefreshControl(faculty->DefaultKey());
@@ -343,7 +321,7 @@ void TestLookups::reInitMeetsNewItem()
     auto file = TTallixFile::Create(FacultyXml(), QString());
     TReport* report = file->Reports()[0].get();
     report->Load();
-    TFakeBox box;
+    TListLookupBox box;
     Field<TLookupParam>(report, "faculty")->SetControl(&box);
     TGuide* faculties = file->Guides()->FindGuide("faculties", xeRaise);
     TXMLNode item = faculties->AddItem();
