@@ -53,15 +53,6 @@ QString Ids(const TMemDataSet& ds)
     return ids.join(QLatin1Char(','));
 }
 
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
-}
 
 // Writes down what a view hears, and checks each Begin has its End with nothing read in between.
 struct TRecorder : IDataSetObserver

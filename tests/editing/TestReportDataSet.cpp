@@ -1,4 +1,5 @@
 #include "../model/ModelFixture.h"
+#include "TestSupport.h"
 
 #include "app/Exception.h"
 #include "editing/IReportView.h"
@@ -130,15 +131,6 @@ public:
     int Rebuilds = 0;
 };
 
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
-}
 } // namespace
 
 class TestReportDataSet : public QObject

@@ -21,16 +21,6 @@ long double Calc(const QString& text, QChar separator = QLatin1Char('.'))
     return parser.Evaluate();
 }
 
-QString ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 QString Unexpected(QChar c)
 {
     return QStringLiteral("Неожидаемый символ \"") + c + QLatin1Char('"');

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "app/Exception.h"
 #include "app/Helpers.h"
 
 #include <QDirIterator>
@@ -73,4 +74,14 @@ QStringList ListTree(const QString& dir)
         out << base.relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+QString ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Records the message boxes the code under test shows and answers its questions from a queue.
@@ -61,3 +62,5 @@ QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // The files and folders below dir, relative, sorted.
 QStringList ListTree(const QString& dir);
+// The text of the program's error that action raises; "" when it raises none.
+QString ErrorOf(const std::function<void()>& action);
