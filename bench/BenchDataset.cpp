@@ -2,7 +2,7 @@
 // (parse, build, load with keys and counters), filtering, the summary, 1,000 posted edits and saving the packet.
 // Prints each figure, the ratio of opening to pugixml parsing the same document alone, and the memory the rows
 // take against the packet's size.
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 #include "editing/IReportView.h"
 #include "editing/MemDataSet.h"
 #include "editing/ReportDataSet.h"

@@ -1,7 +1,7 @@
 // Opening the report window on the generated 100k-row report (build + first paint), and scrolling its grid.
 // Runs on the offscreen platform unless a display is given.
-#include "app/Dialogs.h"
-#include "app/Helpers.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
 #include "app/ui/FmReports.h"
 #include "editing/ReportDataSet.h"
 #include "editing/ui/DBGrid.h"

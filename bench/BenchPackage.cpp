@@ -1,7 +1,7 @@
 // Opening and saving a large package through our layers against libzip + pugixml doing the same work directly.
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 #include "model/Archive.h"
-#include "model/XMLDocument.h"
+#include "base/XMLDocument.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // tallix-pack: packs a package document into a ".pkg" archive, the way the program saves packages.
 //   tallix-pack <data.xml> <package.pkg>
-#include "app/Exception.h"
-#include "app/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "model/Archive.h"
 
 #include <QCoreApplication>

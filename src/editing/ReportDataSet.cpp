@@ -1,9 +1,9 @@
 #include "editing/ReportDataSet.h"
 
-#include "app/Dialogs.h"
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Language.h"
+#include "base/Dialogs.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
 #include "editing/CalcFieldLink.h"
 #include "editing/IReportView.h"
 #include "expr/CalcFieldProgram.h"

@@ -1,6 +1,6 @@
 #include "expr/CalcFieldProgram.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "expr/CalcScanner.h"
 #include "expr/FunSum.h"
 #include "expr/ICalcDataset.h"

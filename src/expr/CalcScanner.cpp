@@ -1,8 +1,8 @@
 #include "expr/CalcScanner.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
 
 namespace {
 

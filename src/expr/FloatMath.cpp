@@ -1,7 +1,7 @@
 #include "expr/FloatMath.h"
 
-#include "app/Exception.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Language.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "expr/Fun.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
 
 #include <array>
 

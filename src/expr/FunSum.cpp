@@ -1,7 +1,7 @@
 #include "expr/FunSum.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "expr/ICalcDataset.h"
 #include "expr/VariantSum.h"
 

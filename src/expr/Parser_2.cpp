@@ -1,7 +1,7 @@
 #include "expr/Parser_2.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "expr/NumberText.h"
 
 namespace {

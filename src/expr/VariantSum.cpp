@@ -1,7 +1,7 @@
 #include "expr/VariantSum.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "expr/NumberText.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "model/AddInfo.h"
 
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 TAddInfo::TAddInfo(TXMLNode element) : Node(element)
 {

@@ -1,6 +1,6 @@
 #include "model/CalcField.h"
 
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 TCalcField::TCalcField(TXMLNode node, const TSubst& subst, TDescription* description, TGroupField* group)
     : TFieldOfCDS(fkCalc, description, group)

@@ -1,9 +1,9 @@
 #include "model/DataPacket.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Language.h"
-#include "model/XMLHelpers.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
+#include "base/XMLHelpers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FieldEnums.h"
-#include "model/XMLDocument.h"
+#include "base/XMLDocument.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #include "model/Description.h"
 
 #include "app/MainServices.h"
-#include "app/Messager.h"
+#include "base/Messager.h"
 #include "model/CalcField.h"
 #include "model/DBCode.h"
 #include "model/DataField.h"
@@ -9,7 +9,7 @@
 #include "model/LookupParam.h"
 #include "model/Report.h"
 #include "model/ReportWindowLink.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 TDescription::TDescription(TXMLNode node, TReport* report) : m_node(node), m_report(report)
 {

@@ -1,6 +1,6 @@
 #include "model/FieldEnums.h"
 
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 
 namespace {
 template <typename E, size_t N> bool FindName(const QString& name, const char* const (&names)[N], E& value)

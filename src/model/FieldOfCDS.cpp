@@ -1,7 +1,7 @@
 #include "model/FieldOfCDS.h"
 
-#include "app/Helpers.h"
-#include "model/XMLHelpers.h"
+#include "base/Helpers.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 int ParseIntegerDef(const QString& text, int defaultValue)

@@ -1,12 +1,12 @@
 #include "model/Guide.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
 #include "model/GuideField.h"
 #include "model/LookupList.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 #include <cstring>
 

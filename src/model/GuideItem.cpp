@@ -1,7 +1,7 @@
 #include "model/GuideItem.h"
 
-#include "app/Exception.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Language.h"
 
 void TGuideItem::UseInReportDec()
 {

@@ -1,10 +1,10 @@
 #include "model/GuideKey.h"
 
-#include "app/Messager.h"
+#include "base/Messager.h"
 #include "model/Description.h"
 #include "model/GuideList.h"
 #include "model/Report.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 TGuideList* GuidesOf(const TDescription* description)

@@ -1,8 +1,8 @@
 #include "model/GuideList.h"
 
-#include "app/Format.h"
-#include "app/Language.h"
-#include "model/XMLHelpers.h"
+#include "base/Format.h"
+#include "base/Language.h"
+#include "base/XMLHelpers.h"
 
 #include <algorithm>
 

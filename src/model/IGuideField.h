@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/XMLDocument.h"
+#include "base/XMLDocument.h"
 
 #include <QPair>
 #include <QString>

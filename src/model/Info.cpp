@@ -1,10 +1,10 @@
 #include "model/Info.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
-#include "model/XMLHelpers.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 const QString PackageVersion = QStringLiteral("1.4");

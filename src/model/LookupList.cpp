@@ -1,9 +1,9 @@
 #include "model/LookupList.h"
 
-#include "app/Exception.h"
-#include "app/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "model/GuideList.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 void TLookupList::Load(TXMLNode element, TGuideList* guides, bool onlyUsed)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/GuideItem.h"
-#include "model/XMLDocument.h"
+#include "base/XMLDocument.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "model/Rep.h"
 
-#include "app/Format.h"
-#include "model/XMLHelpers.h"
+#include "base/Format.h"
+#include "base/XMLHelpers.h"
 
 TRep::TRep(TXMLNode element)
 {

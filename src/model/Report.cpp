@@ -1,13 +1,13 @@
 #include "model/Report.h"
 
-#include "app/Dialogs.h"
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
-#include "app/Log.h"
+#include "base/Dialogs.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/Log.h"
 #include "app/MainServices.h"
-#include "app/Messager.h"
+#include "base/Messager.h"
 #include "model/DataPacket.h"
 #include "model/Description.h"
 #include "model/GuideList.h"
@@ -16,7 +16,7 @@
 #include "model/TallixFile.h"
 #include "model/UniqueFieldValueList.h"
 #include "model/ValidationWindowLink.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 const QString DateFormat = QStringLiteral("dd.MM.yyyy");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FieldKind.h"
-#include "model/XMLDocument.h"
+#include "base/XMLDocument.h"
 
 #include <QString>
 #include <QStringList>

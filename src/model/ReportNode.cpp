@@ -1,11 +1,11 @@
 #include "model/ReportNode.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
 #include "app/MainServices.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 TReportNodeKind KindOf(TXMLNode node)

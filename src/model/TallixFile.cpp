@@ -1,14 +1,14 @@
 #include "model/TallixFile.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
-#include "app/Log.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/Log.h"
 #include "app/MainServices.h"
 #include "model/Archive.h"
 #include "model/LocalDataChoice.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 #include <QDir>
 

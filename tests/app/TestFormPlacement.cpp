@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/MainSettings.h"
-#include "app/ZrJvFormStorage.h"
-#include "app/ui/FormPlacement.h"
+#include "base/MainSettings.h"
+#include "base/ZrJvFormStorage.h"
+#include "base/ui/FormPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Log.h"
-#include "app/Messager.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Log.h"
+#include "base/Messager.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "app/Dialogs.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
-#include "app/MainSettings.h"
-#include "app/Security.h"
-#include "app/Settings.h"
-#include "app/ui/GuiMessages.h"
-#include "app/ui/TranslateWindow.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/MainSettings.h"
+#include "base/Security.h"
+#include "base/Settings.h"
+#include "base/ui/GuiMessages.h"
+#include "base/ui/TranslateWindow.h"
 
 #include <QAction>
 #include <QActionGroup>

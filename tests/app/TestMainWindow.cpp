@@ -1,16 +1,16 @@
 #include "TestSupport.h"
 
-#include "app/Helpers.h"
-#include "app/Log.h"
-#include "app/Settings.h"
-#include "app/ui/FileDialogs.h"
+#include "base/Helpers.h"
+#include "base/Log.h"
+#include "base/Settings.h"
+#include "base/ui/FileDialogs.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmReports.h"
-#include "app/ui/GuiMessages.h"
+#include "base/ui/GuiMessages.h"
 #include "app/ui/PackageTreeModel.h"
 #include "model/Archive.h"
 #include "model/TallixFile.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 #include <QAction>
 #include <QApplication>

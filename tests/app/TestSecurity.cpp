@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "app/Security.h"
+#include "base/Exception.h"
+#include "base/Security.h"
 
 #include <QCryptographicHash>
 #include <QStringDecoder>

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "app/MainSettings.h"
-#include "app/Security.h"
-#include "app/Settings.h"
-#include "app/ZrJvAppXMLFileStorage.h"
-#include "app/ZrJvFormStorage.h"
-#include "model/XMLDocument.h"
-#include "model/XMLHelpers.h"
+#include "base/Exception.h"
+#include "base/MainSettings.h"
+#include "base/Security.h"
+#include "base/Settings.h"
+#include "base/ZrJvAppXMLFileStorage.h"
+#include "base/ZrJvFormStorage.h"
+#include "base/XMLDocument.h"
+#include "base/XMLHelpers.h"
 
 #include <QFile>
 #include <QtTest>

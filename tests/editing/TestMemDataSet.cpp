@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "editing/IDataSetObserver.h"
 #include "editing/MemDataSet.h"
 #include "model/DataPacket.h"

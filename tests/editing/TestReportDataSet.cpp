@@ -1,7 +1,7 @@
 #include "../model/ModelFixture.h"
 #include "TestSupport.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "editing/IReportView.h"
 #include "editing/ReportDataSet.h"
 #include "model/Description.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "expr/CalcFieldProgram.h"
 #include "expr/ICalcDataset.h"
 #include "expr/ICalcField.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "expr/MathParser.h"
 #include "expr/NumberText.h"
 

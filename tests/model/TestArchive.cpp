@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "app/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "model/Archive.h"
 
 #include <QDir>

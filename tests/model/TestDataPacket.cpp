@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "model/DataPacket.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 
 #include <cstring>

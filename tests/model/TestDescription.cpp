@@ -1,6 +1,6 @@
 #include "ModelFixture.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "model/CalcField.h"
 #include "model/Description.h"
 #include "model/GuideKey.h"

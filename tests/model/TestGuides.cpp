@@ -1,9 +1,9 @@
 #include "ModelFixture.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "model/GuideList.h"
 #include "model/LookupList.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 TGuide* PackageGuide(TTallixFile& file, const char* name)

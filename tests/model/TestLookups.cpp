@@ -1,13 +1,13 @@
 #include "ModelFixture.h"
 
-#include "app/Exception.h"
-#include "app/Messager.h"
+#include "base/Exception.h"
+#include "base/Messager.h"
 #include "model/Description.h"
 #include "model/GuideList.h"
 #include "model/LookupGrid.h"
 #include "model/ListLookupBox.h"
 #include "model/LookupParam.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 namespace {
 

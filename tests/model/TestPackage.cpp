@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "app/Helpers.h"
-#include "app/Log.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "base/Log.h"
 #include "app/MainServices.h"
 #include "model/Archive.h"
 #include "model/Rep.h"
-#include "model/TextEncoding.h"
+#include "base/TextEncoding.h"
 #include "model/TallixFile.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 #include <QDir>
 #include <QtTest>

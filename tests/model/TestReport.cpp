@@ -1,15 +1,15 @@
 #include "ModelFixture.h"
 
-#include "app/Exception.h"
-#include "app/Helpers.h"
-#include "app/Log.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "base/Log.h"
 #include "model/Archive.h"
 #include "model/DataPacket.h"
 #include "model/Description.h"
 #include "model/FieldOfCDS.h"
 #include "model/UniqueFieldValueList.h"
 #include "model/ValidationWindowLink.h"
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
-#include "model/XMLHelpers.h"
+#include "base/Exception.h"
+#include "base/XMLHelpers.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 #include "app/ui/FmReports.h"
 #include "app/ui/PackageTreeModel.h"
 #include "editing/MemDataSet.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "editing/IReportView.h"
 #include "editing/ReportDataSet.h"
 #include "model/TallixFile.h"

@@ -1,11 +1,11 @@
 #include "app/ui/Application.h"
 
-#include "app/Helpers.h"
-#include "app/Language.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
-#include "app/ui/GuiMessages.h"
-#include "app/ui/ImageList.h"
+#include "base/ui/GuiMessages.h"
+#include "base/ui/ImageList.h"
 
 #include <QApplication>
 

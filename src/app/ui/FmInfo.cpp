@@ -1,8 +1,8 @@
 #include "app/ui/FmInfo.h"
 
-#include "app/Format.h"
-#include "app/Language.h"
-#include "app/ui/TranslateWindow.h"
+#include "base/Format.h"
+#include "base/Language.h"
+#include "base/ui/TranslateWindow.h"
 #include "model/Info.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "app/ui/FmSplash.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 
 #include <QApplication>
 #include <QEventLoop>

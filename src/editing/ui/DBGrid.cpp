@@ -1,6 +1,6 @@
 #include "editing/ui/DBGrid.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 #include "editing/ui/FindDialog.h"
 #include "editing/ui/GridHeader.h"
 

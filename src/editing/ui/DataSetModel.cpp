@@ -1,7 +1,7 @@
 #include "editing/ui/DataSetModel.h"
 
-#include "app/Dialogs.h"
-#include "app/Language.h"
+#include "base/Dialogs.h"
+#include "base/Language.h"
 #include "editing/MemDataSet.h"
 
 #include <QBrush>

@@ -1,7 +1,7 @@
 #include "editing/ui/FindDialog.h"
 
-#include "app/Language.h"
-#include "app/ui/TranslateWindow.h"
+#include "base/Language.h"
+#include "base/ui/TranslateWindow.h"
 #include "editing/ui/DBGrid.h"
 
 #include <QCheckBox>

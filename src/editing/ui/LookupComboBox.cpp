@@ -1,6 +1,6 @@
 #include "editing/ui/LookupComboBox.h"
 
-#include "app/ui/ImageList.h"
+#include "base/ui/ImageList.h"
 #include "model/GuideItem.h"
 
 TLookupComboBox::TLookupComboBox(QWidget* parent) : QComboBox(parent)

@@ -1,11 +1,11 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
-#include "app/MainSettings.h"
-#include "app/Security.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/MainSettings.h"
+#include "base/Security.h"
 
 namespace {
 QString ServerAddress(const char* path)

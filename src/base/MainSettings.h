@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ZrJvAppXMLFileStorage.h"
-#include "app/ZrJvFormStorage.h"
+#include "base/ZrJvAppXMLFileStorage.h"
+#include "base/ZrJvFormStorage.h"
 
 #include <memory>
 

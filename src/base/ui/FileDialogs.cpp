@@ -1,6 +1,6 @@
-#include "app/ui/FileDialogs.h"
+#include "base/ui/FileDialogs.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 
 #include <QFileDialog>
 

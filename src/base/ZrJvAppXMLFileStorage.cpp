@@ -1,10 +1,10 @@
-#include "app/ZrJvAppXMLFileStorage.h"
+#include "base/ZrJvAppXMLFileStorage.h"
 
-#include "app/Dialogs.h"
-#include "app/Exception.h"
-#include "app/Helpers.h"
-#include "app/ZrJvFormStorage.h"
-#include "model/XMLHelpers.h"
+#include "base/Dialogs.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "base/ZrJvFormStorage.h"
+#include "base/XMLHelpers.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 
 // Shows the core's message boxes as modal Qt message boxes with the toolkit's titles and buttons.
 class TGuiMessages : public IMessagePresenter

@@ -1,6 +1,6 @@
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
-#include "app/Messager.h"
+#include "base/Messager.h"
 
-#include "app/Exception.h"
-#include "app/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 
 namespace {
 constexpr int MaxLength = 255;

@@ -1,6 +1,6 @@
-#include "app/ui/TranslateWindow.h"
+#include "base/ui/TranslateWindow.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 
 #include <QAction>
 #include <QComboBox>

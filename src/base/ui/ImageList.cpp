@@ -1,4 +1,4 @@
-#include "app/ui/ImageList.h"
+#include "base/ui/ImageList.h"
 
 #include <QHash>
 

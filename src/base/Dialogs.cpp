@@ -1,6 +1,6 @@
-#include "app/Dialogs.h"
+#include "base/Dialogs.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 #include <cstdio>
 

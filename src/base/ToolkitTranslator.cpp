@@ -1,6 +1,6 @@
-#include "app/ToolkitTranslator.h"
+#include "base/ToolkitTranslator.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 
 TToolkitTranslator::TToolkitTranslator(QObject* parent) : QTranslator(parent) {}
 

@@ -1,10 +1,10 @@
-#include "model/XMLHelpers.h"
+#include "base/XMLHelpers.h"
 
-#include "app/Dialogs.h"
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
+#include "base/Dialogs.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
 
 #include <QStringList>
 

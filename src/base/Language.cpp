@@ -1,9 +1,9 @@
-#include "app/Language.h"
+#include "base/Language.h"
 
-#include "app/Dialogs.h"
-#include "app/Helpers.h"
-#include "app/Settings.h"
-#include "app/ToolkitTranslator.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Settings.h"
+#include "base/ToolkitTranslator.h"
 
 #include <QCoreApplication>
 #include <QFile>

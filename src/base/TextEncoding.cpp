@@ -1,8 +1,8 @@
-#include "model/TextEncoding.h"
+#include "base/TextEncoding.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Language.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

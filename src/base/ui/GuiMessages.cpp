@@ -1,6 +1,6 @@
-#include "app/ui/GuiMessages.h"
+#include "base/ui/GuiMessages.h"
 
-#include "app/Language.h"
+#include "base/Language.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "app/MainSettings.h"
+#include "base/MainSettings.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 TMainSettings*& CurrentInstance()

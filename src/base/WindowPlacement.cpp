@@ -1,6 +1,6 @@
-#include "app/WindowPlacement.h"
+#include "base/WindowPlacement.h"
 
-#include "app/ZrJvAppXMLFileStorage.h"
+#include "base/ZrJvAppXMLFileStorage.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "app/Log.h"
+#include "base/Log.h"
 
-#include "app/Exception.h"
-#include "app/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/ui/FormPlacement.h"
+#include "base/ui/FormPlacement.h"
 
-#include "app/ZrJvFormStorage.h"
+#include "base/ZrJvFormStorage.h"
 
 #include <QGuiApplication>
 #include <QPointer>

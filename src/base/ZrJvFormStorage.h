@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowPlacement.h"
+#include "base/WindowPlacement.h"
 
 #include <QString>
 #include <QStringList>

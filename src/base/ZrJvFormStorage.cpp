@@ -1,10 +1,10 @@
-#include "app/ZrJvFormStorage.h"
+#include "base/ZrJvFormStorage.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Helpers.h"
-#include "app/Language.h"
-#include "app/ZrJvAppXMLFileStorage.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/ZrJvAppXMLFileStorage.h"
 
 namespace {
 QString WithBackslash(const QString& path)

@@ -1,9 +1,9 @@
-#include "model/XMLDocument.h"
+#include "base/XMLDocument.h"
 
-#include "app/Exception.h"
-#include "app/Format.h"
-#include "app/Language.h"
-#include "model/TextEncoding.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
+#include "base/TextEncoding.h"
 
 #include <QSaveFile>
 #include <QStringDecoder>
