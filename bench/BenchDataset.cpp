@@ -30,7 +30,7 @@ using namespace GeneratedReport;
 
 
 // Answers every box silently: the generated report has no duplicate keys and no stray values.
-struct TQuietMessages : IMessagePresenter
+struct TQuietMessages : THeadlessUiServices
 {
     void Show(TMessageKind, const QString&) override {}
     TAnswer Ask(const QString&, bool) override { return TAnswer::No; }
@@ -73,7 +73,7 @@ struct TFixture
 {
     QByteArray Packet = ::Packet();
     QByteArray Xml = PackageXml(Packet);
-    TFixture() { SetMessagePresenter(std::make_unique<TQuietMessages>()); }
+    TFixture() { SetUiServices(std::make_unique<TQuietMessages>()); }
 };
 
 TFixture& Fixture()

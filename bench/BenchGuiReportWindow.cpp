@@ -20,7 +20,7 @@
 #include <cstdlib>
 
 namespace {
-struct TQuiet : IMessagePresenter
+struct TQuiet : THeadlessUiServices
 {
     void Show(TMessageKind, const QString&) override {}
     TAnswer Ask(const QString&, bool) override { return TAnswer::Yes; }
@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     if (!std::getenv("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetMessagePresenter(std::make_unique<TQuiet>());
+    SetUiServices(std::make_unique<TQuiet>());
     QTemporaryDir programDir;
     SetProgramFilePath(programDir.filePath(QStringLiteral("tallix")));
 

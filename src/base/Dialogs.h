@@ -1,40 +1,12 @@
 #pragma once
 
+#include "base/UiServices.h"
+
 #include <QString>
 
-#include <memory>
+#include <exception>
 
-// Message boxes as the core sees them. The GUI installs a presenter that shows real modal boxes;
-// tests install one that records what was shown and answers from a queue.
-
-enum class TMessageKind
-{
-    mkError,
-    mkWarning,
-    mkInformation,
-    mkConfirmation,
-    mkPlain, // a notice without icon, titled with the program name
-};
-
-enum class TAnswer
-{
-    Yes,
-    No,
-    Cancel,
-};
-
-class IMessagePresenter
-{
-public:
-    virtual ~IMessagePresenter() = default;
-    virtual void Show(TMessageKind kind, const QString& text) = 0;
-    virtual TAnswer Ask(const QString& text, bool withCancel) = 0;
-};
-
-// Installs the presenter and returns the previous one. Without a presenter, boxes are written to stderr
-// and questions are answered No (Cancel when offered).
-std::unique_ptr<IMessagePresenter> SetMessagePresenter(std::unique_ptr<IMessagePresenter> presenter);
-IMessagePresenter* MessagePresenter();
+// Message boxes, shown through the UI services (tests answer them from a queue).
 
 void ShowError(const QString& text);
 void ShowWarning(const QString& text);

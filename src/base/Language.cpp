@@ -76,6 +76,11 @@ void UseLanguage(const QString& code)
     }
 }
 
+void ResetLanguage()
+{
+    State() = TLanguageState();
+}
+
 QString CurrentLanguage()
 {
     return State().Code;

@@ -25,6 +25,8 @@ inline constexpr const char* ToolkitDomain = "toolkit";
 // Selects the catalogues <program dir>/locale/<code>/LC_MESSAGES/<domain>.mo for the whole process. A missing
 // catalogue or entry leaves the source text, so "ru" needs none.
 void UseLanguage(const QString& code);
+// Back to the state at start: no language selected, every text as written.
+void ResetLanguage();
 // The code selected last; "" before the first UseLanguage.
 QString CurrentLanguage();
 // The language a stored "Language" value selects: "ru" in any letter case selects Russian, anything else

@@ -57,6 +57,11 @@ bool TMessager::Send(const QString& message)
     return handled;
 }
 
+void TMessager::Clear()
+{
+    m_entries.clear();
+}
+
 TMessager& Messager()
 {
     static TMessager messager;

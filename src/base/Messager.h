@@ -18,6 +18,8 @@ public:
     // Calls every handler whose message matches (Latin letters A-Z case-insensitive); true when one ran.
     bool Send(const QString& message);
     int Count() const { return int(m_entries.size()); }
+    // Drops every entry (a fresh start between test cases).
+    void Clear();
 
 private:
     struct TEntry

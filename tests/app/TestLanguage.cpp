@@ -6,7 +6,7 @@
 #include "base/MainSettings.h"
 #include "base/Security.h"
 #include "base/Settings.h"
-#include "base/ui/GuiMessages.h"
+#include "app/ui/GuiServices.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QAction>
@@ -183,11 +183,11 @@ void TestLanguage::languageAtStart()
     QCOMPARE(SelectLanguage(ReadSetting(QStringLiteral("Language")).toString()), code);
     QCOMPARE(CurrentLanguage(), code);
 
-    auto previous = SetMessagePresenter(std::make_unique<TGuiMessages>());
+    auto previous = SetUiServices(std::make_unique<TGuiServices>());
     // A system message, raised and shown as the program does it.
     const TBoxSeen error = SeeMessageBox([] { Guarded([] { DecodeString(QStringLiteral("AAAA"), 1); }); });
     const TBoxSeen question = SeeMessageBox([] { AskConfirmation(QStringLiteral("?"), true); });
-    SetMessagePresenter(std::move(previous));
+    SetUiServices(std::move(previous));
 
     QCOMPARE(error.Title, errorTitle);
     QCOMPARE(error.Buttons, QStringList{ok});
@@ -201,6 +201,7 @@ void TestLanguage::languageAtStart()
 
 void TestLanguage::choosingALanguageTakesEffectAtTheNextStart()
 {
+    TTestGuard messages;
     TLanguageScope restore;
     TProgramDirScope program;
     CopyCatalogues(program.Path());
@@ -208,7 +209,6 @@ void TestLanguage::choosingALanguageTakesEffectAtTheNextStart()
         TMainSettings settings;
         settings.RestoreSettings();
         QCOMPARE(SelectLanguage(ReadSetting(QStringLiteral("Language")).toString()), QStringLiteral("ua"));
-        TMessagesScope messages;
         ChooseLanguage(QStringLiteral("ru"));
         ChooseLanguage(QStringLiteral("ru")); // the active choice again: stored and announced again
         QCOMPARE(int(messages->Shown.size()), 2);

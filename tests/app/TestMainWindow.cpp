@@ -3,10 +3,9 @@
 #include "base/Helpers.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-#include "base/ui/FileDialogs.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmReports.h"
-#include "base/ui/GuiMessages.h"
+#include "app/ui/GuiServices.h"
 #include "app/ui/PackageTreeModel.h"
 #include "model/Archive.h"
 #include "model/TallixFile.h"
@@ -76,7 +75,7 @@ private slots:
 
 private:
     std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TMessagesScope> m_messages;
+    std::unique_ptr<TTestGuard> m_messages;
     std::unique_ptr<TTempDir> m_files;
     std::unique_ptr<TfmReports> m_window;
 };
@@ -84,7 +83,7 @@ private:
 void TestMainWindow::init()
 {
     m_program = std::make_unique<TProgramDirScope>();
-    m_messages = std::make_unique<TMessagesScope>();
+    m_messages = std::make_unique<TTestGuard>();
     m_files = std::make_unique<TTempDir>();
     m_window = std::make_unique<TfmReports>();
     m_window->show();
@@ -95,7 +94,8 @@ void TestMainWindow::cleanup()
 {
     if (m_window) {
         // Unsaved test packages are dropped without a question.
-        (*m_messages)->Answers.push_back(TAnswer::Yes);
+        if (m_window->AnyPackageModified())
+            (*m_messages)->Answers.push_back(TAnswer::Yes);
         m_window->close();
         m_window.reset();
     }
@@ -217,11 +217,11 @@ void TestMainWindow::openDialogStoresFolder()
     const QString dir = m_files->FilePath("in");
     const QStringList names = {MakePackage(dir + "/c.pkg", Minimal()), MakePackage(dir + "/a.pkg", Minimal()),
                                MakePackage(dir + "/b.pkg", Minimal())};
-    FileDialogs::SetNextFileNames({});
+    (*m_messages)->FileNames.push_back(QStringList());
     m_window->actLoadPackages->trigger();
-    QCOMPARE(FileDialogs::LastDirectory(), ReadSetting("OpenRequest").toString());
+    QCOMPARE((*m_messages)->LastFileRequest.Directory, ReadSetting("OpenRequest").toString());
     QCOMPARE(m_window->PackageModel()->PackageCount(), 0);
-    FileDialogs::SetNextFileNames(names);
+    (*m_messages)->FileNames.push_back(names);
     m_window->actLoadPackages->trigger();
     QCOMPARE(PackageFiles(*m_window), QStringList({"c.pkg", "a.pkg", "b.pkg"}));
     QCOMPARE(ReadSetting("OpenRequest").toString(), QDir::toNativeSeparators(dir));
@@ -233,7 +233,7 @@ void TestMainWindow::saveAsAsksBeforeReplacing()
     const QString existing = m_files->FilePath("existing.pkg");
     WriteFileBytes(existing, "old contents");
     m_window->OpenPackageFiles({a});
-    FileDialogs::SetNextFileNames({existing});
+    (*m_messages)->FileNames.push_back({existing});
     (*m_messages)->Answers.push_back(TAnswer::No);
     m_window->actSavePackageAs->trigger();
     QCOMPARE((*m_messages)->Shown.back().Text,
@@ -241,7 +241,7 @@ void TestMainWindow::saveAsAsksBeforeReplacing()
     QCOMPARE(ReadFileBytes(existing), QByteArray("old contents"));
     QCOMPARE(m_window->CurrentPackage()->FileName(), a);
 
-    FileDialogs::SetNextFileNames({existing});
+    (*m_messages)->FileNames.push_back({existing});
     (*m_messages)->Answers.push_back(TAnswer::Yes);
     m_window->actSavePackageAs->trigger();
     QCOMPARE(m_window->CurrentPackage()->FileName(), existing);
@@ -294,14 +294,14 @@ void TestMainWindow::closingDownloadedPackageRunsSaveAs()
     QVERIFY(TreeText(*m_window, m_window->CurrentPackage()).endsWith("() *"));
 
     (*m_messages)->Answers.push_back(TAnswer::Yes);
-    FileDialogs::SetNextFileNames({}); // the save dialog is cancelled: the package stays open and modified
+    (*m_messages)->FileNames.push_back(QStringList()); // the save dialog is cancelled: the package stays open and modified
     m_window->actClosePackage->trigger();
     QCOMPARE(m_window->PackageModel()->PackageCount(), 1);
     QVERIFY(m_window->CurrentPackage()->GetModified());
 
     const QString target = m_files->FilePath("downloaded");
     (*m_messages)->Answers.push_back(TAnswer::Yes);
-    FileDialogs::SetNextFileNames({target});
+    (*m_messages)->FileNames.push_back({target});
     m_window->actClosePackage->trigger();
     QCOMPARE(m_window->PackageModel()->PackageCount(), 0);
     QVERIFY(QFile::exists(target + ".pkg"));
@@ -394,7 +394,7 @@ void TestMainWindow::informationWindowShowsHeader()
 
 void TestMainWindow::guiMessageBoxesHaveToolkitTitles()
 {
-    TGuiMessages gui;
+    TGuiServices gui;
     QString title;
     QStringList buttons;
     auto inspect = [&](const QString& press) {

@@ -207,7 +207,7 @@ void TestSecurity::malformedPasswordsReadEmpty_data()
 void TestSecurity::malformedPasswordsReadEmpty()
 {
     QFETCH(QString, data);
-    TMessagesScope messages;
+    TTestGuard messages;
     QCOMPARE(DecodePassword(data), QString());
     QVERIFY(messages->Shown.empty());
 }

@@ -345,7 +345,7 @@ void TestSettings::unreadableFileStartsFromDefaults()
     const QString file = program.File(IniName);
     WriteFileBytes(file, bytes);
     {
-        TMessagesScope messages;
+        TTestGuard messages;
         TMainSettings settings;
         settings.RestoreSettings();
         QCOMPARE(ReadSetting(QStringLiteral("Language")).toString(), language);
@@ -363,7 +363,7 @@ void TestSettings::interruptedSaveKeepsOldFile()
     const QString file = program.File(IniName);
     const QByteArray old = SettingsXml(ValueXml(QStringLiteral("Language"), QStringLiteral("ru")));
     WriteFileBytes(file, old);
-    TMessagesScope messages;
+    TTestGuard messages;
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);

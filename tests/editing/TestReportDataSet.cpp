@@ -158,7 +158,7 @@ private slots:
 
 void TestReportDataSet::columnsFromTheDescription()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     QStringList names, pivotNames;
     for (int f = 0; f < w.DataSet.Data().FieldCount(); ++f)
@@ -185,7 +185,7 @@ void TestReportDataSet::columnsFromTheDescription()
 
 void TestReportDataSet::unsupportedDataType()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     const QByteArray xml = FacultyVariant({{R"(name="note" title="Примітка" datatype="dtString")",
                                             R"(name="note" title="Примітка" datatype="dtFloat")"}});
     QCOMPARE(ErrorOf([&] { TWindow w(xml, 0); }), QStringLiteral("Передан неподдерживаемый тип TDataTypeField"));
@@ -193,7 +193,7 @@ void TestReportDataSet::unsupportedDataType()
 
 void TestReportDataSet::uniqueKeyAndCancelledEdit()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(KeyedByFilters(), 0);
     TMemDataSet& data = w.DataSet.Data();
     w.Select("faculty", "12");
@@ -254,7 +254,7 @@ void TestReportDataSet::newRowPrefill()
     QFETCH(QString, faculty);
     QFETCH(QString, course);
     QFETCH(QString, expected);
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     w.Select("faculty", faculty, false);
     w.Select("course", course, false);
@@ -269,7 +269,7 @@ void TestReportDataSet::newRowPrefill()
 
 void TestReportDataSet::requiredAndCalculatedColumns()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     w.Select("faculty", "11");
     TMemDataSet& data = w.DataSet.Data();
@@ -284,7 +284,7 @@ void TestReportDataSet::requiredAndCalculatedColumns()
 
 void TestReportDataSet::calculatedColumnErrors()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     const QByteArray xml = FacultyVariant({{"SUM(contingent[fkField])", "SUM(contingent[fkWrong])"}});
     TWindow w(xml, 0);
     QCOMPARE(ErrorOf([&] { w.DataSet.AddRow(); }), QStringLiteral("Тип поля не опознан: \"fkWrong\""));
@@ -294,7 +294,7 @@ void TestReportDataSet::calculatedColumnErrors()
 void TestReportDataSet::storedDuplicatesAreKept()
 {
     // The graduates report is keyed by faculty; two stored rows share faculty 11.
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 1);
     QCOMPARE(messages->Shown.size(), size_t(1));
     QCOMPARE(messages->Shown[0].Kind, TMessageKind::mkInformation);
@@ -309,7 +309,7 @@ void TestReportDataSet::storedDuplicatesAreKept()
 
 void TestReportDataSet::reportWithoutKeyFields()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     const QByteArray xml =
         FacultyVariant({{R"(<filterparam name="faculty" title="Факультет" datatype="dtInteger" unique="True">)",
                          R"(<filterparam name="faculty" title="Факультет" datatype="dtInteger">)"}});
@@ -322,7 +322,7 @@ void TestReportDataSet::reportWithoutKeyFields()
 
 void TestReportDataSet::packetRoundTrip()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     w.Select("faculty", "11");
     w.AddRow({{"level", 1}, {"specialty", "A & \"B\""}, {"citizenship", "UA"}, {"cnt1_b", 3}});
@@ -336,7 +336,7 @@ void TestReportDataSet::packetRoundTrip()
 
 void TestReportDataSet::summaryView()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     w.Select("course", "1");
     for (const char* faculty : {"11", "12", "13"})
@@ -381,7 +381,7 @@ void TestReportDataSet::summaryView()
 void TestReportDataSet::summaryWithoutGroupParams()
 {
     // Without field-group parameters every visible row folds into one summary row.
-    TMessagesScope messages;
+    TTestGuard messages;
     const QByteArray xml = FacultyVariant({{"unique=\"True\">\n            <lookup>\n",
                                             "unique=\"True\">\n            <lookup>\n<item id=\"0\" value=\"*\"/>\n"}});
     TWindow w(xml, 1);
@@ -396,7 +396,7 @@ void TestReportDataSet::summaryWithoutGroupParams()
 
 void TestReportDataSet::counters()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     TMemDataSet& data = w.DataSet.Data();
     w.Select("faculty", "12");
@@ -425,7 +425,7 @@ void TestReportDataSet::counters()
 
 void TestReportDataSet::valuesOutsideTheGuide()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     w.Select("faculty", "11");
     w.AddRow({{"level", 7}, {"specialty", "a"}});
@@ -474,7 +474,7 @@ void TestReportDataSet::clearRows()
     QFETCH(QString, question);
     QFETCH(QString, remaining);
     QFETCH(int, rebuilds);
-    TMessagesScope messages;
+    TTestGuard messages;
     TWindow w(FacultyXml(), 0);
     w.Select("faculty", "11");
     w.AddRow({{"level", 1}, {"specialty", "a"}});

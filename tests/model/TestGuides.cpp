@@ -186,7 +186,7 @@ void TestGuides::reportGuidesShadowPackageGuides()
     } catch (const Exception& e) {
         QCOMPARE(e.Message(), QStringLiteral("Не найден справочник: \"specialties\""));
     }
-    TMessagesScope messages;
+    TTestGuard messages;
     QVERIFY(!guides->FindGuide("specialties", xeInformation));
     QCOMPARE(messages->Shown.size(), size_t(1));
     // Every load builds the list again.

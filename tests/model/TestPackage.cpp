@@ -60,7 +60,7 @@ private slots:
 
 void TestPackage::opensWithItsObjects()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     auto file = TTallixFile::Create(Minimal(), "/data/faculty.pkg");
     QCOMPARE(file->Kind(), nkFile);
     QCOMPARE(file->Info()->OrgCode(), QStringLiteral("0042"));
@@ -209,7 +209,7 @@ void TestPackage::modifiedFlags()
 
 void TestPackage::saveRoundTripKeepsEverything()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TTempDir dir;
     const QString pkg = dir.FilePath("faculty.pkg");
     auto file = TTallixFile::Create(Minimal(), QString());
@@ -229,7 +229,7 @@ void TestPackage::saveRoundTripKeepsEverything()
 
 void TestPackage::saveKeepsWindows1251()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TTempDir dir;
     QByteArray data = ReadFileBytes(TestDataPath("package/minimal.xml"));
     data.replace("encoding=\"UTF-8\"", "encoding=\"windows-1251\"");
@@ -247,7 +247,7 @@ void TestPackage::saveKeepsWindows1251()
 
 void TestPackage::failedSaveKeepsOldFileAndFlags()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TTempDir dir;
     const QString pkg = dir.FilePath("a.pkg");
     auto file = TTallixFile::Create(Minimal(), pkg);
@@ -264,7 +264,7 @@ void TestPackage::failedSaveKeepsOldFileAndFlags()
 
 void TestPackage::checkValidOnSaveAndUpload()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     auto file = TTallixFile::Create(Minimal(), QString());
     try {
         file->PrepareReports(true);

@@ -139,7 +139,7 @@ void TestReport::captionAndDeadline()
 
 void TestReport::checkValidOnSaveAndUpload()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     const QString text = "Внимание!\r\nОтчет \"Контингент студентів за формами навчання\" невалидный. \r\n"
                          "Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> Валидация).\r\n"
                          "Отчет на сайте приниматься не будет.";
@@ -270,7 +270,7 @@ void TestReport::parameterNameXmlCannotCarry()
 
 void TestReport::rowsComeBackAfterSavingThePackage()
 {
-    TMessagesScope messages;
+    TTestGuard messages;
     TFakeServices services;
     TFakeReportWindow window;
     TTempDir dir;

@@ -186,7 +186,7 @@ void TestXML::errorModes()
 {
     QFETCH(int, mode);
     QFETCH(int, kind);
-    TMessagesScope messages;
+    TTestGuard messages;
     auto doc = Load("<tallix><info/></tallix>");
     QCOMPARE(GetChildText(doc->DocumentElement().child("info"), "orgcode", "none", mode), QStringLiteral("none"));
     QCOMPARE(GetAttr(doc->DocumentElement(), "x", "dflt", mode), QStringLiteral("dflt"));

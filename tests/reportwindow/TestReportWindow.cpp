@@ -79,7 +79,7 @@ private:
     void AddFilledRow(TfmReport* window, int level, const QString& specialty, const QString& citizenship, int budget);
 
     std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TMessagesScope> m_messages;
+    std::unique_ptr<TTestGuard> m_messages;
     std::unique_ptr<TTempDir> m_files;
     std::unique_ptr<TfmReports> m_main;
     QString m_package;
@@ -88,7 +88,7 @@ private:
 void TestReportWindow::init()
 {
     m_program = std::make_unique<TProgramDirScope>();
-    m_messages = std::make_unique<TMessagesScope>();
+    m_messages = std::make_unique<TTestGuard>();
     m_files = std::make_unique<TTempDir>();
     m_main = std::make_unique<TfmReports>();
     m_main->show();
@@ -100,7 +100,8 @@ void TestReportWindow::init()
 void TestReportWindow::cleanup()
 {
     if (m_main) {
-        (*m_messages)->Answers.push_back(TAnswer::Yes);
+        if (m_main->AnyPackageModified())
+            (*m_messages)->Answers.push_back(TAnswer::Yes);
         m_main->close();
         m_main.reset();
     }
@@ -283,8 +284,7 @@ void TestReportWindow::typedRowsAreSavedWithThePackage()
 
     m_main->actSavePackage->trigger();
     QVERIFY(!report->GetModified());
-    // The file holds what the window showed.
-    (*m_messages)->Answers.push_back(TAnswer::No);
+    // The file holds what the window showed; the saved package closes without a question.
     m_main->actClosePackage->trigger();
     QCOMPARE(m_main->PackageModel()->PackageCount(), 0);
     QCOMPARE(m_main->MdiArea()->subWindowList().size(), 0);

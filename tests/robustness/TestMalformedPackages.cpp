@@ -60,7 +60,7 @@ void TestMalformedPackages::damagedPackagesFailWithAMessage()
 {
     // Whatever the damage, opening the package and loading its reports either works or raises the program's
     // error with a text; it never crashes or throws anything else.
-    TMessagesScope messages;
+    TTestGuard messages;
     const QByteArray original = ReadFileBytes(TestDataPath("package/faculty.xml"));
     std::mt19937 random(20261212);
     int opened = 0, refused = 0;

@@ -2,21 +2,65 @@
 
 #include "base/Exception.h"
 #include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/Log.h"
+#include "base/Messager.h"
+#include "expr/NumberText.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 
-void TTestMessages::Show(TMessageKind kind, const QString& text)
+namespace {
+class TTestProgress : public IServerProgress
+{
+public:
+    explicit TTestProgress(QStringList& lines) : m_lines(lines) {}
+    void AddLine(const QString& line) override { m_lines << line; }
+    void AppendToLastLine(const QString& text) override
+    {
+        if (m_lines.isEmpty())
+            m_lines << text;
+        else
+            m_lines.last() += text;
+    }
+    void StartWaiting() override {}
+    void Failed() override { m_lines << QStringLiteral("|failed"); }
+    void Succeeded() override { m_lines << QStringLiteral("|done"); }
+
+private:
+    QStringList& m_lines;
+};
+
+class TTestProcessLog : public IProcessLog
+{
+public:
+    explicit TTestProcessLog(QStringList& lines) : m_lines(lines) {}
+    void AddLine(const QString& line) override { m_lines << line; }
+    void Finish() override { m_lines << QStringLiteral("|finished"); }
+
+private:
+    QStringList& m_lines;
+};
+} // namespace
+
+void TTestUiServices::Unasked(const QString& what)
+{
+    Unexpected << what;
+    const QByteArray text = (QStringLiteral("Not expected by the test: ") + what).toUtf8();
+    QTest::qFail(text.constData(), __FILE__, __LINE__);
+}
+
+void TTestUiServices::Show(TMessageKind kind, const QString& text)
 {
     Shown.push_back({kind, text});
 }
 
-TAnswer TTestMessages::Ask(const QString& text, bool withCancel)
+TAnswer TTestUiServices::Ask(const QString& text, bool withCancel)
 {
     Shown.push_back({TMessageKind::mkConfirmation, text});
     if (Answers.empty()) {
-        Unexpected << text;
+        Unasked(QStringLiteral("question \"") + text + QLatin1Char('"'));
         return withCancel ? TAnswer::Cancel : TAnswer::No;
     }
     const TAnswer answer = Answers.front();
@@ -24,14 +68,105 @@ TAnswer TTestMessages::Ask(const QString& text, bool withCancel)
     return answer;
 }
 
-TMessagesScope::TMessagesScope() : m_messages(new TTestMessages)
+QStringList TTestUiServices::GetOpenFileNames(const TFileRequest& request)
 {
-    m_previous = SetMessagePresenter(std::unique_ptr<IMessagePresenter>(m_messages));
+    LastFileRequest = request;
+    if (FileNames.empty()) {
+        Unasked(QStringLiteral("file dialog in ") + request.Directory);
+        return {};
+    }
+    const QStringList names = FileNames.front();
+    FileNames.pop_front();
+    return names;
 }
 
-TMessagesScope::~TMessagesScope()
+QString TTestUiServices::GetOpenFileName(const TFileRequest& request)
 {
-    SetMessagePresenter(std::move(m_previous));
+    return GetOpenFileNames(request).value(0);
+}
+
+QString TTestUiServices::GetSaveFileName(const TFileRequest& request)
+{
+    return GetOpenFileNames(request).value(0);
+}
+
+QString TTestUiServices::SelectLocalization(const QString& packageFileName, bool)
+{
+    if (LocalDataChoices.empty()) {
+        Unasked(QStringLiteral("local-data choice for ") + packageFileName);
+        return QString();
+    }
+    const QString choice = LocalDataChoices.front();
+    LocalDataChoices.pop_front();
+    return choice;
+}
+
+bool TTestUiServices::SignIn(TSignIn& data)
+{
+    SignInsShown.push_back(data);
+    if (SignIns.empty()) {
+        Unasked(QStringLiteral("sign-in for ") + data.User);
+        return false;
+    }
+    const std::optional<TSignIn> answer = SignIns.front();
+    SignIns.pop_front();
+    if (!answer)
+        return false;
+    data = *answer;
+    return true;
+}
+
+std::unique_ptr<IServerProgress> TTestUiServices::BeginServerOperation()
+{
+    return std::make_unique<TTestProgress>(ServerLines);
+}
+
+std::unique_ptr<IProcessLog> TTestUiServices::OpenProcessLog(const QString& caption)
+{
+    ProcessLines << QStringLiteral("|") + caption;
+    return std::make_unique<TTestProcessLog>(ProcessLines);
+}
+
+void TTestUiServices::VerifyConsumed()
+{
+    QStringList left;
+    if (!Answers.empty())
+        left << QStringLiteral("%1 answer(s)").arg(Answers.size());
+    if (!FileNames.empty())
+        left << QStringLiteral("%1 file name(s)").arg(FileNames.size());
+    if (!LocalDataChoices.empty())
+        left << QStringLiteral("%1 local-data choice(s)").arg(LocalDataChoices.size());
+    if (!SignIns.empty())
+        left << QStringLiteral("%1 sign-in(s)").arg(SignIns.size());
+    if (left.isEmpty())
+        return;
+    Answers.clear();
+    FileNames.clear();
+    LocalDataChoices.clear();
+    SignIns.clear();
+    const QByteArray text = (QStringLiteral("Queued but never asked for: ") + left.join(QStringLiteral(", "))).toUtf8();
+    QTest::qFail(text.constData(), __FILE__, __LINE__);
+}
+
+void ResetProcessState()
+{
+    LoggingEnabled = false;
+    Messager().Clear();
+    ResetLanguage();
+    SetDecimalSeparator(QLatin1Char('.'));
+}
+
+TTestGuard::TTestGuard() : m_services(new TTestUiServices)
+{
+    ResetProcessState();
+    m_previous = SetUiServices(std::unique_ptr<IUiServices>(m_services));
+}
+
+TTestGuard::~TTestGuard()
+{
+    m_services->VerifyConsumed();
+    SetUiServices(std::move(m_previous));
+    ResetProcessState();
 }
 
 TProgramDirScope::TProgramDirScope()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Dialogs.h"
+#include "base/UiServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,12 +8,13 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
-// Records the message boxes the code under test shows and answers its questions from a queue.
-// A question with no queued answer is recorded as unexpected and answered Cancel (No without Cancel),
-// so a test never hangs on a modal box.
-class TTestMessages : public IMessagePresenter
+// The UI services of a test: records what the code under test shows and answers from queues. A question or
+// dialog with nothing queued fails the running test at once (and is answered Cancel, No or "" so that nothing
+// hangs); whatever is left queued when the guard ends fails the test too.
+class TTestUiServices : public IUiServices
 {
 public:
     struct TShown
@@ -24,25 +25,60 @@ public:
 
     void Show(TMessageKind kind, const QString& text) override;
     TAnswer Ask(const QString& text, bool withCancel) override;
+    QStringList GetOpenFileNames(const TFileRequest& request) override;
+    QString GetOpenFileName(const TFileRequest& request) override;
+    QString GetSaveFileName(const TFileRequest& request) override;
+    QString SelectLocalization(const QString& packageFileName, bool loaded) override;
+    bool SignIn(TSignIn& data) override;
+    std::unique_ptr<IServerProgress> BeginServerOperation() override;
+    std::unique_ptr<IProcessLog> OpenProcessLog(const QString& caption) override;
 
+    // Message boxes and questions (questions as mkConfirmation), in order.
     std::vector<TShown> Shown;
     std::deque<TAnswer> Answers;
+    // One entry per file dialog; an empty list stands for a cancelled dialog.
+    std::deque<QStringList> FileNames;
+    // The last file dialog asked for.
+    TFileRequest LastFileRequest;
+    // One entry per local-data choice.
+    std::deque<QString> LocalDataChoices;
+    // One entry per sign-in dialog; none stands for a cancelled dialog.
+    std::deque<std::optional<TSignIn>> SignIns;
+    // What the sign-in dialogs were shown with.
+    std::vector<TSignIn> SignInsShown;
+    // Lines of every server operation's window and of every process log, in order; "|failed" and "|done" mark
+    // how each server operation ended, "|finished" each process log.
+    QStringList ServerLines;
+    QStringList ProcessLines;
+    // Requests that found nothing queued.
     QStringList Unexpected;
-};
 
-// Installs a fresh TTestMessages for the lifetime of the object.
-class TMessagesScope
-{
-public:
-    TMessagesScope();
-    ~TMessagesScope();
-    TTestMessages& operator*() { return *m_messages; }
-    TTestMessages* operator->() { return m_messages; }
+    // Fails the running test when anything queued was not used.
+    void VerifyConsumed();
 
 private:
-    TTestMessages* m_messages;
-    std::unique_ptr<IMessagePresenter> m_previous;
+    void Unasked(const QString& what);
 };
+
+// Puts every process-wide state back to the start (UI services, log switch, language, change hub, decimal
+// separator) for the lifetime of the object and installs a fresh TTestUiServices; use one per test case.
+class TTestGuard
+{
+public:
+    TTestGuard();
+    ~TTestGuard();
+    TTestGuard(const TTestGuard&) = delete;
+    TTestGuard& operator=(const TTestGuard&) = delete;
+    TTestUiServices& operator*() { return *m_services; }
+    TTestUiServices* operator->() { return m_services; }
+
+private:
+    TTestUiServices* m_services;
+    std::unique_ptr<IUiServices> m_previous;
+};
+
+// Resets every process-wide state to what a fresh process has.
+void ResetProcessState();
 
 // A temporary program folder: the program path points into it while the object lives.
 class TProgramDirScope

@@ -4,7 +4,7 @@
 #include "base/Language.h"
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
-#include "base/ui/GuiMessages.h"
+#include "app/ui/GuiServices.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ int RunTallix(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallix 2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
-    SetMessagePresenter(std::make_unique<TGuiMessages>());
+    SetUiServices(std::make_unique<TGuiServices>());
 
     std::unique_ptr<TfmSplash> splash(ShowSplash(false));
     std::unique_ptr<TfmReports> window;
@@ -35,6 +35,6 @@ int RunTallix(int argc, char* argv[])
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
-    SetMessagePresenter(nullptr);
+    SetUiServices(nullptr);
     return result;
 }

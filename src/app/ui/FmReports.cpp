@@ -8,7 +8,6 @@
 #include "base/Log.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
-#include "base/ui/FileDialogs.h"
 #include "app/ui/FmHelp.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmSplash.h"
@@ -310,7 +309,7 @@ void TfmReports::NodeActivated(const QModelIndex& index)
 void TfmReports::LoadPackages()
 {
     const QStringList names =
-        FileDialogs::GetOpenFileNames(this, ReadSetting(QStringLiteral("OpenRequest")).toString(), PkgFilter);
+        UiServices().GetOpenFileNames({QString(), ReadSetting(QStringLiteral("OpenRequest")).toString(), PkgFilter, {}, {}});
     if (names.isEmpty())
         return;
     OpenPackageFiles(names);
@@ -333,8 +332,8 @@ bool TfmReports::SavePackageAs()
 {
     if (!m_currentPackage)
         return false;
-    QString name = FileDialogs::GetSaveFileName(this, QFileInfo(m_currentPackage->FileName()).absolutePath(),
-                                                PkgFilter, QStringLiteral("pkg"));
+    QString name = UiServices().GetSaveFileName(
+        {QString(), QFileInfo(m_currentPackage->FileName()).absolutePath(), PkgFilter, QStringLiteral("pkg"), {}});
     if (name.isEmpty())
         return false;
     if (FileExtNoDot(name).isEmpty())

@@ -2,32 +2,10 @@
 
 #include "base/Language.h"
 
+#include <QApplication>
 #include <QFileDialog>
 
-#include <deque>
-
 namespace {
-std::deque<QStringList>& Queue()
-{
-    static std::deque<QStringList> queue;
-    return queue;
-}
-
-QString& LastDir()
-{
-    static QString dir;
-    return dir;
-}
-
-bool TakeQueued(QStringList* names)
-{
-    if (Queue().empty())
-        return false;
-    *names = Queue().front();
-    Queue().pop_front();
-    return true;
-}
-
 // Filters are written "description|pattern"; Qt wants "description (pattern)".
 QString QtFilter(const QString& filter)
 {
@@ -37,50 +15,38 @@ QString QtFilter(const QString& filter)
         out << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
     return out.join(QStringLiteral(";;"));
 }
+
+QString Title(const TFileRequest& request, const char* toolkitTitle)
+{
+    return request.Title.isEmpty() ? TranslateToolkit(QString::fromLatin1(toolkitTitle)) : request.Title;
+}
 } // namespace
 
 namespace FileDialogs {
-QStringList GetOpenFileNames(QWidget* parent, const QString& dir, const QString& filter)
+QStringList GetOpenFileNames(const TFileRequest& request)
 {
-    LastDir() = dir;
-    QStringList names;
-    if (TakeQueued(&names))
-        return names;
-    return QFileDialog::getOpenFileNames(parent, TranslateToolkit(QStringLiteral("Open")), dir, QtFilter(filter));
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), Title(request, "Open"), request.Directory,
+                                         QtFilter(request.Filter));
 }
 
-QString GetOpenFileName(QWidget* parent, const QString& dir, const QString& filter)
+QString GetOpenFileName(const TFileRequest& request)
 {
-    LastDir() = dir;
-    QStringList names;
-    if (TakeQueued(&names))
-        return names.value(0);
-    return QFileDialog::getOpenFileName(parent, TranslateToolkit(QStringLiteral("Open")), dir, QtFilter(filter));
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), Title(request, "Open"), request.Directory,
+                                        QtFilter(request.Filter));
 }
 
-QString GetSaveFileName(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix)
+QString GetSaveFileName(const TFileRequest& request)
 {
-    LastDir() = dir;
-    QStringList names;
-    if (TakeQueued(&names))
-        return names.value(0);
-    QFileDialog dialog(parent, TranslateToolkit(QStringLiteral("Save As")), dir, QtFilter(filter));
+    QFileDialog dialog(QApplication::activeWindow(), Title(request, "Save As"), request.Directory,
+                       QtFilter(request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
     // The command asks its own question about replacing a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();
-}
-
-void SetNextFileNames(const QStringList& names)
-{
-    Queue().push_back(names);
-}
-
-QString LastDirectory()
-{
-    return LastDir();
 }
 } // namespace FileDialogs

@@ -1,18 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "base/UiServices.h"
 
-class QWidget;
-
-// The program's file dialogs. Tests queue the names a dialog "returns" so that no dialog opens;
-// an empty queued list stands for a cancelled dialog.
+// The program's file dialogs over the active window. Filters are written "description|pattern".
 namespace FileDialogs {
-QStringList GetOpenFileNames(QWidget* parent, const QString& dir, const QString& filter);
-QString GetOpenFileName(QWidget* parent, const QString& dir, const QString& filter);
-QString GetSaveFileName(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix);
-
-void SetNextFileNames(const QStringList& names);
-// The folder the last dialog started in (tests check it).
-QString LastDirectory();
+QStringList GetOpenFileNames(const TFileRequest& request);
+QString GetOpenFileName(const TFileRequest& request);
+QString GetSaveFileName(const TFileRequest& request);
 } // namespace FileDialogs

@@ -13,7 +13,7 @@ QWidget* DialogParent()
 }
 } // namespace
 
-void TGuiMessages::Show(TMessageKind kind, const QString& text)
+void GuiMessages::Show(TMessageKind kind, const QString& text)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
@@ -44,7 +44,7 @@ void TGuiMessages::Show(TMessageKind kind, const QString& text)
     box.exec();
 }
 
-TAnswer TGuiMessages::Ask(const QString& text, bool withCancel)
+TAnswer GuiMessages::Ask(const QString& text, bool withCancel)
 {
     QMessageBox box(QMessageBox::Question, TranslateToolkit(QStringLiteral("Confirm")), text, QMessageBox::NoButton,
                     DialogParent());

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "base/Dialogs.h"
+#include "base/UiServices.h"
 
-// Shows the core's message boxes as modal Qt message boxes with the toolkit's titles and buttons.
-class TGuiMessages : public IMessagePresenter
-{
-public:
-    void Show(TMessageKind kind, const QString& text) override;
-    TAnswer Ask(const QString& text, bool withCancel) override;
-};
+// The core's message boxes as modal Qt message boxes with the toolkit's titles and buttons, over the active window.
+namespace GuiMessages {
+void Show(TMessageKind kind, const QString& text);
+TAnswer Ask(const QString& text, bool withCancel);
+} // namespace GuiMessages

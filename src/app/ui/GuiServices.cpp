@@ -1,0 +1,29 @@
+#include "app/ui/GuiServices.h"
+
+#include "base/ui/FileDialogs.h"
+#include "base/ui/GuiMessages.h"
+
+void TGuiServices::Show(TMessageKind kind, const QString& text)
+{
+    GuiMessages::Show(kind, text);
+}
+
+TAnswer TGuiServices::Ask(const QString& text, bool withCancel)
+{
+    return GuiMessages::Ask(text, withCancel);
+}
+
+QStringList TGuiServices::GetOpenFileNames(const TFileRequest& request)
+{
+    return FileDialogs::GetOpenFileNames(request);
+}
+
+QString TGuiServices::GetOpenFileName(const TFileRequest& request)
+{
+    return FileDialogs::GetOpenFileName(request);
+}
+
+QString TGuiServices::GetSaveFileName(const TFileRequest& request)
+{
+    return FileDialogs::GetSaveFileName(request);
+}
