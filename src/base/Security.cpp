@@ -22,27 +22,6 @@ const TTextEncoding& Cp1251()
     return encoding;
 }
 
-// An 8-bit ANSI conversion writes '?' for what the code page lacks; a surrogate pair is one character.
-QByteArray AnsiBytes(const QString& text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out.append('?');
-            ++i;
-            continue;
-        }
-        try {
-            out.append(Cp1251().Encode(QString(ch)));
-        } catch (const Exception&) {
-            out.append('?');
-        }
-    }
-    return out;
-}
-
 int XorBytes(const QByteArray& bytes)
 {
     unsigned char sum = 0;
@@ -132,6 +111,27 @@ QByteArray TrimBlanks(const QByteArray& bytes)
     return bytes.mid(begin, end - begin);
 }
 } // namespace
+
+// An 8-bit ANSI conversion writes '?' for what the code page lacks; a surrogate pair is one character.
+QByteArray AnsiBytes(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append('?');
+            ++i;
+            continue;
+        }
+        try {
+            out.append(Cp1251().Encode(QString(ch)));
+        } catch (const Exception&) {
+            out.append('?');
+        }
+    }
+    return out;
+}
 
 int MachineNumber()
 {

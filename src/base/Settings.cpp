@@ -41,6 +41,8 @@ const std::vector<TSettingDefault>& MainWindowValues()
         {QStringLiteral("ProxyPort"), 8080},
         {QStringLiteral("ProxyUser"), QString()},
         {QStringLiteral("ProxyPassword"), QString()},
+        // A PEM file of certificate authorities trusted beyond the system's store; relative to the program folder.
+        {QStringLiteral("TrustedCAFile"), QString()},
         {QStringLiteral("ServerName"), QString()},
         {QStringLiteral("DBName"), QString()},
         {QStringLiteral("VenlorRegPath"), QStringLiteral("Software\\Orvane\\Venlor\\5")},

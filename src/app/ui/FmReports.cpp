@@ -18,6 +18,7 @@
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
 #include "model/Archive.h"
+#include "net/ui/FmConnectSetup.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -174,6 +175,7 @@ void TfmReports::CreateActions()
     connect(mUa, &QAction::triggered, this, [this] { Guarded([] { ChooseLanguage(QStringLiteral("ua")); }); });
     connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
     connect(actAbout, &QAction::triggered, this, [] { Guarded([] { ShowSplash(true); }); });
+    connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -183,8 +185,9 @@ void TfmReports::UpdateActions()
     actSavePackageAs->setEnabled(current);
     actClosePackage->setEnabled(current);
     // These commands arrive with the local-data, server and database parts of the program.
+    actConnectSetup->setEnabled(true);
     for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization, actUpLoadPackage,
-                             actDownLoadPackage, actConnectSetup, actVenlorDBSetup})
+                             actDownLoadPackage, actVenlorDBSetup})
         pending->setEnabled(false);
 }
 

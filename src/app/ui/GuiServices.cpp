@@ -2,6 +2,7 @@
 
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiMessages.h"
+#include "net/ui/FmUrlConnect.h"
 
 void TGuiServices::Show(TMessageKind kind, const QString& text)
 {
@@ -26,4 +27,9 @@ QString TGuiServices::GetOpenFileName(const TFileRequest& request)
 QString TGuiServices::GetSaveFileName(const TFileRequest& request)
 {
     return FileDialogs::GetSaveFileName(request);
+}
+
+std::unique_ptr<IServerProgress> TGuiServices::BeginServerOperation()
+{
+    return std::make_unique<TfmUrlConnect>();
 }

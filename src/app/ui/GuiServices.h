@@ -11,4 +11,5 @@ public:
     QStringList GetOpenFileNames(const TFileRequest& request) override;
     QString GetOpenFileName(const TFileRequest& request) override;
     QString GetSaveFileName(const TFileRequest& request) override;
+    std::unique_ptr<IServerProgress> BeginServerOperation() override;
 };

@@ -1,0 +1,206 @@
+#include "DemoServer.h"
+
+#include "DemoConnection.h"
+#include "FormFields.h"
+
+#include "base/Exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+const QByteArray SessionCookie = "TALLIXSESSION";
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+THttpResponse Xml(const QByteArray& document)
+{
+    THttpResponse r;
+    r.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/xml; charset=windows-1251")));
+    r.Body = document;
+    return r;
+}
+
+void PrintLine(const QByteArray& line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+QStringList TDemoServer::FaultNames()
+{
+    return {QStringLiteral("none"),           QStringLiteral("wrong-signin"), QStringLiteral("signin-lowercase"),
+            QStringLiteral("signin-newline"), QStringLiteral("status"),       QStringLiteral("hang"),
+            QStringLiteral("drop")};
+}
+
+TDemoServer::TDemoServer(const TOptions& options)
+    : m_options(options), m_catalog(options.PackageFolders), m_uploads(options.StoreFolder, m_catalog),
+      m_fault(options.Fault.isEmpty() ? QStringLiteral("none") : options.Fault)
+{
+    if (!FaultNames().contains(m_fault))
+        throw Exception(QStringLiteral("Unknown fault \"%1\"").arg(m_fault));
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(ReadAll(options.CertificateFile), QSsl::Pem);
+    const QSslKey key(ReadAll(options.KeyFile), QSsl::Ec, QSsl::Pem);
+    if (chain.isEmpty() || key.isNull())
+        throw Exception(QStringLiteral("Cannot use the certificate %1 with the key %2")
+                            .arg(options.CertificateFile, options.KeyFile));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificateChain(chain);
+    ssl.setPrivateKey(key);
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone); // clients do not show certificates
+    m_server.setSslConfiguration(ssl);
+    m_server.setHandshakeTimeout(10000);
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (m_server.hasPendingConnections())
+            if (auto* socket = qobject_cast<QSslSocket*>(m_server.nextPendingConnection()))
+                new TDemoConnection(socket, [this](const THttpRequest& request) { return Handle(request); }, this);
+    });
+    if (!m_server.listen(QHostAddress::LocalHost, options.Port))
+        throw Exception(QStringLiteral("Cannot listen on 127.0.0.1:%1: %2").arg(options.Port).arg(m_server.errorString()));
+    if (!options.RecordFolder.isEmpty())
+        QDir().mkpath(options.RecordFolder);
+
+    m_control = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_control, &QSocketNotifier::activated, this, &TDemoServer::ReadControl);
+}
+
+void TDemoServer::ReadControl()
+{
+    char chunk[256];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+        m_control->setEnabled(false); // no control lines will come (started in the background)
+        return;
+    }
+    m_controlBuffer.append(chunk, qsizetype(n));
+    qsizetype end;
+    while ((end = m_controlBuffer.indexOf('\n')) >= 0) {
+        const QByteArray line = m_controlBuffer.left(end).trimmed();
+        m_controlBuffer.remove(0, end + 1);
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "fault" && FaultNames().contains(QString::fromLatin1(words.value(1)))) {
+            m_fault = QString::fromLatin1(words.value(1));
+            PrintLine(line);
+        } else if (line == "quit") {
+            QCoreApplication::quit();
+        } else if (!line.isEmpty()) {
+            PrintLine("error unknown command: " + line);
+        }
+    }
+}
+
+void TDemoServer::Record(const THttpRequest& request)
+{
+    if (m_options.RecordFolder.isEmpty())
+        return;
+    const QString base = QDir(m_options.RecordFolder).filePath(QStringLiteral("%1").arg(++m_recorded, 4, 10, QLatin1Char('0')));
+    QFile head(base + QStringLiteral(".head"));
+    QFile body(base + QStringLiteral(".body"));
+    // The body first: a reader that sees the head finds the body complete.
+    if (body.open(QIODevice::WriteOnly))
+        body.write(request.Body);
+    body.close();
+    if (head.open(QIODevice::WriteOnly))
+        head.write(request.Head);
+}
+
+bool TDemoServer::HasSession(const THttpRequest& request) const
+{
+    for (const QByteArray& cookie : request.Header("Cookie").split(';')) {
+        const QByteArray pair = cookie.trimmed();
+        if (pair.startsWith(SessionCookie + '=') && m_sessions.contains(pair.mid(SessionCookie.size() + 1)))
+            return true;
+    }
+    return false;
+}
+
+THttpResponse TDemoServer::SignIn(const THttpRequest& request)
+{
+    const TFormFields form(request.Body);
+    const bool matches = form.Value(QStringLiteral("username")) == m_options.User &&
+                         form.Value(QStringLiteral("password")) == m_options.Password;
+    if (m_fault == QLatin1String("wrong-signin") || !matches) {
+        THttpResponse r = THttpResponse::Text(200, "OK", QStringLiteral("Невірне ім'я користувача або пароль."));
+        return r;
+    }
+    const QByteArray session = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    m_sessions.insert(session);
+    THttpResponse r;
+    r.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    r.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(SessionCookie + '=' + session + "; Path=/auth; Secure; HttpOnly")));
+    r.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("tallix_lang=ua; Path=/")));
+    r.Body = m_fault == QLatin1String("signin-lowercase") ? QByteArray("ok")
+             : m_fault == QLatin1String("signin-newline") ? QByteArray("OK\n")
+                                                         : QByteArray("OK");
+    return r;
+}
+
+THttpResponse TDemoServer::Handle(const THttpRequest& request)
+{
+    Record(request);
+    const QByteArray path = request.Path();
+    try {
+        if (path == "/auth/page/login") {
+            if (request.Method != "POST")
+                return THttpResponse::Text(405, "Method Not Allowed", QStringLiteral("Потрібен POST."));
+            return SignIn(request);
+        }
+        if (m_fault == QLatin1String("hang")) {
+            THttpResponse r;
+            r.Fault = THttpResponse::TFault::Hang;
+            return r;
+        }
+        if (m_fault == QLatin1String("status"))
+            return THttpResponse::Text(500, "Internal Server Error", QStringLiteral("Внутрішня помилка сервера."));
+
+        THttpResponse answer;
+        if (!HasSession(request)) {
+            answer = THttpResponse::Text(403, "Forbidden", QStringLiteral("Потрібна авторизація."));
+        } else if (path == "/tallix/requests/xml" && request.Method == "GET") {
+            answer = Xml(m_catalog.RequestList());
+        } else if (path.startsWith("/tallix/export/export") && request.Method == "GET") {
+            QList<qint64> ids;
+            const QByteArray query = request.Query();
+            const QByteArray idText = query.startsWith("id=") ? QByteArray::fromPercentEncoding(query.mid(3)) : QByteArray();
+            for (const QByteArray& id : idText.split(',')) {
+                bool ok = false;
+                const qint64 value = id.trimmed().toLongLong(&ok);
+                if (!ok)
+                    return THttpResponse::Text(400, "Bad Request",
+                                               QStringLiteral("Невірний перелік вимог \"%1\".").arg(QString::fromUtf8(idText)));
+                ids << value;
+            }
+            answer.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
+            answer.Body = m_catalog.PackageArchive(ids);
+        } else if (path == "/tallix/import/upload" && request.Method == "POST") {
+            const QByteArray type = request.Header("Content-Type");
+            answer = type.toLower().startsWith("multipart/form-data") ? Xml(m_uploads.Upload(type, request.Body))
+                                                                      : Xml(m_uploads.Commit(request.Body));
+        } else {
+            answer = THttpResponse::Text(404, "Not Found", QStringLiteral("Сторінку не знайдено."));
+        }
+        if (m_fault == QLatin1String("drop"))
+            answer.Fault = THttpResponse::TFault::DropBody;
+        return answer;
+    } catch (const Exception& e) {
+        return THttpResponse::Text(400, "Bad Request", e.Message());
+    }
+}
