@@ -138,11 +138,11 @@ bool TTallixHTTPSend::HTTPMethod(const QByteArray& method, const QString& url, Q
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // An error status is an answer; anything else the network layer reports means the answer did not come whole.
-    const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-                             (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-    const bool answered =
-        status.isValid() && writeError.isEmpty() && !timedOut && (error == QNetworkReply::NoError || statusError);
+    // An error status is an answer (the network layer maps some statuses to protocol errors); a failure of the
+    // connection, the proxy or the transfer means the answer did not come whole.
+    const bool transferFailed = (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownProxyError) ||
+                                error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    const bool answered = status.isValid() && writeError.isEmpty() && !timedOut && !transferFailed;
     if (answered) {
         m_resultCode = status.toInt();
         m_resultMessage = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());

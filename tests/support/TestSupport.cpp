@@ -6,6 +6,8 @@
 #include "base/Log.h"
 #include "base/Messager.h"
 #include "expr/NumberText.h"
+#include "net/SignInState.h"
+#include "net/TallixHTTPSend.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -118,6 +120,8 @@ bool TTestUiServices::SignIn(TSignIn& data)
 
 std::unique_ptr<IServerProgress> TTestUiServices::BeginServerOperation()
 {
+    if (ServerProgressWindow)
+        return ServerProgressWindow();
     return std::make_unique<TTestProgress>(ServerLines);
 }
 
@@ -154,6 +158,8 @@ void ResetProcessState()
     Messager().Clear();
     ResetLanguage();
     SetDecimalSeparator(QLatin1Char('.'));
+    TSignInState::Instance().Reset();
+    TTallixHTTPSend::SetNoDataTimeout(TTallixHTTPSend::DefaultNoDataTimeout);
 }
 
 TTestGuard::TTestGuard() : m_services(new TTestUiServices)

@@ -50,6 +50,8 @@ public:
     // how each server operation ended, "|finished" each process log.
     QStringList ServerLines;
     QStringList ProcessLines;
+    // When set, server operations show this progress (a real window in window tests) instead of ServerLines.
+    std::function<std::unique_ptr<IServerProgress>()> ServerProgressWindow;
     // Requests that found nothing queued.
     QStringList Unexpected;
 
@@ -61,7 +63,8 @@ private:
 };
 
 // Puts every process-wide state back to the start (UI services, log switch, language, change hub, decimal
-// separator) for the lifetime of the object and installs a fresh TTestUiServices; use one per test case.
+// separator, server sign-in) for the lifetime of the object and installs a fresh TTestUiServices; use one per
+// test case.
 class TTestGuard
 {
 public:

@@ -186,6 +186,8 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
                 if (!ok)
                     return THttpResponse::Text(400, "Bad Request",
                                                QStringLiteral("Невірний перелік вимог \"%1\".").arg(QString::fromUtf8(idText)));
+                if (!m_catalog.Knows(value))
+                    return THttpResponse::Text(404, "Not Found", QStringLiteral("Вимогу %1 не знайдено.").arg(value));
                 ids << value;
             }
             answer.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
