@@ -63,14 +63,14 @@ TfmConnectSetup::TfmConnectSetup(QWidget* parent)
         ExcludeFromTranslation(edit);
 
     auto* layout = new QVBoxLayout(this);
-    const std::pair<const char*, QLineEdit*> addresses[] = {
-        {"Запрос авторизации (URL)", eAuthorizationURL},
-        {"Получить список требований (URL)", eRequestListURL},
-        {"Получить требование (URL)", eRequestURL},
-        {"Отправить отчет (URL)", eReportURL},
+    const std::pair<QString, QLineEdit*> addresses[] = {
+        {SourceText("Запрос авторизации (URL)"), eAuthorizationURL},
+        {SourceText("Получить список требований (URL)"), eRequestListURL},
+        {SourceText("Получить требование (URL)"), eRequestURL},
+        {SourceText("Отправить отчет (URL)"), eReportURL},
     };
     for (const auto& [caption, edit] : addresses) {
-        layout->addWidget(NewLabel(SourceText(caption), edit));
+        layout->addWidget(NewLabel(caption, edit));
         layout->addWidget(edit);
     }
 
