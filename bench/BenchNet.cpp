@@ -105,7 +105,7 @@ void ResetPeakMemory()
 
 struct TMeasure
 {
-    double Seconds = 1e9; // the best of the runs
+    double Seconds = 1e9;   // the best of the runs
     qint64 ExtraMemory = 0; // the largest peak above the memory in use before a run
 };
 

@@ -20,10 +20,11 @@ QByteArray GetRequestList()
     TUrlConnect connect;
     QBuffer answer;
     answer.open(QIODevice::WriteOnly);
-    const bool ok = connect.Run({Translate("Получение списка требований"), QStringLiteral("[TfmUrlConnect.GetRequestList]"),
-                                 QStringLiteral("GetRequestList...Ok"), QByteArrayLiteral("GET"),
-                                 Setting("RequestListURL"), QByteArray(), nullptr},
-                                answer);
+    const bool ok =
+        connect.Run({Translate("Получение списка требований"), QStringLiteral("[TfmUrlConnect.GetRequestList]"),
+                     QStringLiteral("GetRequestList...Ok"), QByteArrayLiteral("GET"), Setting("RequestListURL"),
+                     QByteArray(), nullptr},
+                    answer);
     return ok ? answer.data() : QByteArray();
 }
 

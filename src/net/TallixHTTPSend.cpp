@@ -145,15 +145,16 @@ bool TTallixHTTPSend::HTTPMethod(const QByteArray& method, const QString& url, Q
     const bool answered = status.isValid() && writeError.isEmpty() && !timedOut && !transferFailed;
     if (answered) {
         m_resultCode = status.toInt();
-        m_resultMessage = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        m_resultMessage =
+            QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
         for (const QNetworkCookie& cookie :
              reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>())
             m_answerCookies << QString::fromLatin1(cookie.name() + '=' + cookie.value());
     } else {
         m_resultCode = int(error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error);
         if (timedOut)
-            m_resultMessage = Fmt(Translate("Сервер не передал ни одного байта за %d с."),
-                                  QString::number(NoDataTimeout() / 1000.0));
+            m_resultMessage =
+                Fmt(Translate("Сервер не передал ни одного байта за %d с."), QString::number(NoDataTimeout() / 1000.0));
         else if (!writeError.isEmpty())
             m_resultMessage = Fmt(Translate("Не удалось записать ответ сервера: %s"), writeError);
         else

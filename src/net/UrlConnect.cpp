@@ -87,8 +87,8 @@ bool TUrlConnect::Auth()
     TSignInState& state = TSignInState::Instance();
     state.Authorized = false;
     const QString address = ReadSetting(QStringLiteral("AuthorizationURL")).toString();
-    QByteArray bodyBytes = SignInBody(ReadSetting(QStringLiteral("User")).toString(),
-                                      ReadPasswordSetting(QStringLiteral("Password")));
+    QByteArray bodyBytes =
+        SignInBody(ReadSetting(QStringLiteral("User")).toString(), ReadPasswordSetting(QStringLiteral("Password")));
     QBuffer body(&bodyBytes);
     body.open(QIODevice::ReadOnly);
 

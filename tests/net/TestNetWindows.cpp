@@ -227,7 +227,8 @@ void TestNetWindows::okWithoutChangesKeepsThePasswords()
     QCOMPARE(ReadPasswordSetting(QStringLiteral("ProxyPassword")), QStringLiteral("проксі=2"));
     QCOMPARE(ReadSetting(QStringLiteral("UseProxy")).toBool(), false);
     QCOMPARE(ReadSetting(QStringLiteral("TrustedCAFile")).toString(), TDemoServerProcess::CAFile());
-    QCOMPARE(ReadSetting(QStringLiteral("AuthorizationURL")).toString(), m_server->Url(QStringLiteral("/auth/page/login")));
+    QCOMPARE(ReadSetting(QStringLiteral("AuthorizationURL")).toString(),
+             m_server->Url(QStringLiteral("/auth/page/login")));
 
     // Edits reach the settings; a port that is not a number is kept as typed and reads as the default.
     TfmConnectSetup dialog;

@@ -116,12 +116,13 @@ void TestServerOperations::signsInOnceAndCarriesTheCookies()
 {
     const QByteArray list = GetRequestList();
     QVERIFY(list.contains("<request id=\"1051\""));
-    QCOMPARE((*m_guard)->ServerLines,
-             QStringList({QStringLiteral("Start connection..."),
-                          QStringLiteral("Авторизация (%1)...Ok").arg(m_server->Url(QStringLiteral("/auth/page/login"))),
-                          QStringLiteral("Получение списка требований (%1)...Ok")
-                              .arg(m_server->Url(QStringLiteral("/tallix/requests/xml"))),
-                          QStringLiteral("|done")}));
+    QCOMPARE(
+        (*m_guard)->ServerLines,
+        QStringList({QStringLiteral("Start connection..."),
+                     QStringLiteral("Авторизация (%1)...Ok").arg(m_server->Url(QStringLiteral("/auth/page/login"))),
+                     QStringLiteral("Получение списка требований (%1)...Ok")
+                         .arg(m_server->Url(QStringLiteral("/tallix/requests/xml"))),
+                     QStringLiteral("|done")}));
     QVERIFY(TSignInState::Instance().Authorized);
     QCOMPARE(TSignInState::Instance().SessionCookies.size(), 2);
 
@@ -164,11 +165,12 @@ void TestServerOperations::signInAnswersOtherThanExactlyOkFail()
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     QVERIFY(!GetPackage(QStringLiteral("1051"), out));
-    QCOMPARE((*m_guard)->ServerLines,
-             QStringList({QStringLiteral("Start connection..."),
-                          QStringLiteral("Авторизация (%1)...Fail").arg(m_server->Url(QStringLiteral("/auth/page/login"))),
-                          QStringLiteral("ResultCode = 200"), QStringLiteral("ResultMessage = OK"),
-                          QStringLiteral("|failed")}));
+    QCOMPARE(
+        (*m_guard)->ServerLines,
+        QStringList({QStringLiteral("Start connection..."),
+                     QStringLiteral("Авторизация (%1)...Fail").arg(m_server->Url(QStringLiteral("/auth/page/login"))),
+                     QStringLiteral("ResultCode = 200"), QStringLiteral("ResultMessage = OK"),
+                     QStringLiteral("|failed")}));
     QVERIFY(!TSignInState::Instance().Authorized);
     QVERIFY(TSignInState::Instance().SessionCookies.isEmpty());
     QCOMPARE(m_server->Recorded().size(), 1); // the package was never asked for
@@ -187,8 +189,8 @@ void TestServerOperations::getPackageMergesTheRequestedIds()
     out.open(QIODevice::ReadWrite);
     QVERIFY(GetPackage(QStringLiteral("17,1052"), out));
     QCOMPARE(m_server->Recorded().value(0).RequestLine(), QByteArray("GET /tallix/export/export/?id=17,1052 HTTP/1.1"));
-    QCOMPARE((*m_guard)->ServerLines.value(1),
-             QStringLiteral("Получение пакета (%1?id=17,1052)...Ok").arg(m_server->Url(QStringLiteral("/tallix/export/export/"))));
+    QCOMPARE((*m_guard)->ServerLines.value(1), QStringLiteral("Получение пакета (%1?id=17,1052)...Ok")
+                                                   .arg(m_server->Url(QStringLiteral("/tallix/export/export/"))));
     const auto package = PackageIn(out.data());
     QCOMPARE(ReportIds(*package), QStringList({QStringLiteral("17"), QStringLiteral("1052")}));
     // Guides of both packages, each name once, those of the first id's package first.
@@ -204,7 +206,8 @@ void TestServerOperations::getPackageMergesTheRequestedIds()
     QVERIFY(!GetPackage(QStringLiteral("12,15"), none));
     QCOMPARE(m_server->Recorded().value(1).RequestLine(), QByteArray("GET /tallix/export/export/?id=12,15 HTTP/1.1"));
     QVERIFY(none.data().isEmpty());
-    QVERIFY2((*m_guard)->ServerLines.contains(QStringLiteral("ResultCode = 404")), qPrintable((*m_guard)->ServerLines.join(QLatin1Char('\n'))));
+    QVERIFY2((*m_guard)->ServerLines.contains(QStringLiteral("ResultCode = 404")),
+             qPrintable((*m_guard)->ServerLines.join(QLatin1Char('\n'))));
 }
 
 void TestServerOperations::uploadBodyIsByteExactAndCommitStoresTheAcceptedReports()
@@ -230,10 +233,9 @@ void TestServerOperations::uploadBodyIsByteExactAndCommitStoresTheAcceptedReport
             .match(QString::fromLatin1(type));
     QVERIFY2(match.hasMatch(), type.constData());
     const QByteArray boundary = match.captured(1).toLatin1();
-    const QByteArray expected = "--" + boundary + "\r\n" +
-                                "content-disposition: form-data; name=\"file\"; filename=\"package.pkg\"\r\n" +
-                                "Content-Type: Application/octet-string\r\n" + "\r\n" + archive + "\r\n--" + boundary +
-                                "--\r\n";
+    const QByteArray expected =
+        "--" + boundary + "\r\n" + "content-disposition: form-data; name=\"file\"; filename=\"package.pkg\"\r\n" +
+        "Content-Type: Application/octet-string\r\n" + "\r\n" + archive + "\r\n--" + boundary + "--\r\n";
     QCOMPARE(upload.Body.size(), expected.size());
     QVERIFY(upload.Body == expected);
     QCOMPARE(upload.Header("Content-Length"), QByteArray::number(expected.size()));
@@ -276,10 +278,15 @@ void TestServerOperations::failedRequestsShowTheirDetails_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("status 500") << "status" << "ResultCode = 500" << "ResultMessage = Internal Server Error";
-    QTest::newRow("no answer") << "hang" << "ResultCode = 5"
+    QTest::newRow("status 500") << "status"
+                                << "ResultCode = 500"
+                                << "ResultMessage = Internal Server Error";
+    QTest::newRow("no answer") << "hang"
+                               << "ResultCode = 5"
                                << "ResultMessage = Сервер не передал ни одного байта за 1.5 с.";
-    QTest::newRow("dropped mid-body") << "drop" << "ResultCode = 2" << "";
+    QTest::newRow("dropped mid-body") << "drop"
+                                      << "ResultCode = 2"
+                                      << "";
 }
 
 void TestServerOperations::failedRequestsShowTheirDetails()
@@ -312,7 +319,8 @@ void TestServerOperations::certificateMustBeTrusted_data()
 {
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<QString>("line");
-    QTest::newRow("system store only") << "" << "ResultCode = 6";
+    QTest::newRow("system store only") << ""
+                                       << "ResultCode = 6";
     QTest::newRow("another authority") << TDemoServerProcess::OtherCAFile() << "ResultCode = 6";
     QTest::newRow("missing file") << "no-such-ca.pem"
                                   << QStringLiteral("Файл доверенных сертификатов \"%1\" не найден или не содержит "

@@ -41,8 +41,9 @@ void TConnectProxy::Accept()
             }
             if (authorization != m_expected) {
                 ++Refused;
-                client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
-                              "Content-Length: 0\r\nProxy-Connection: close\r\nConnection: close\r\n\r\n");
+                client->write(
+                    "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
+                    "Content-Length: 0\r\nProxy-Connection: close\r\nConnection: close\r\n\r\n");
                 client->disconnectFromHost();
                 return;
             }
@@ -54,8 +55,10 @@ void TConnectProxy::Accept()
                 client->write("HTTP/1.1 200 Connection established\r\n\r\n");
                 if (!rest.isEmpty())
                     upstream->write(rest);
-                connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] { upstream->write(client->readAll()); });
-                connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+                connect(client, &QTcpSocket::readyRead, upstream,
+                        [client, upstream] { upstream->write(client->readAll()); });
+                connect(upstream, &QTcpSocket::readyRead, client,
+                        [client, upstream] { client->write(upstream->readAll()); });
                 if (client->bytesAvailable())
                     upstream->write(client->readAll());
             });

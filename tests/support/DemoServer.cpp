@@ -34,15 +34,14 @@ bool TDemoServerProcess::TRecorded::HasHeader(const QByteArray& name) const
     return false;
 }
 
-TDemoServerProcess::TDemoServerProcess() : TDemoServerProcess(TOptions())
-{
-}
+TDemoServerProcess::TDemoServerProcess() : TDemoServerProcess(TOptions()) {}
 
 TDemoServerProcess::TDemoServerProcess(const TOptions& options) : m_recording(options.Record)
 {
     QStringList args;
-    const QStringList folders =
-        options.PackageFolders.isEmpty() ? QStringList{QStringLiteral(TALLIX_TEST_DATA "/package")} : options.PackageFolders;
+    const QStringList folders = options.PackageFolders.isEmpty()
+                                    ? QStringList{QStringLiteral(TALLIX_TEST_DATA "/package")}
+                                    : options.PackageFolders;
     for (const QString& folder : folders)
         args << QStringLiteral("--packages") << folder;
     args << QStringLiteral("--store") << m_store.path() << QStringLiteral("--user") << options.User

@@ -80,8 +80,8 @@ bool TDemoConnection::ParseHead()
         Refuse(413, "Content Too Large");
         return false;
     }
-    m_closeAfter = m_request.Header("Connection").compare("close", Qt::CaseInsensitive) == 0 ||
-                   m_request.Version == "HTTP/1.0";
+    m_closeAfter =
+        m_request.Header("Connection").compare("close", Qt::CaseInsensitive) == 0 || m_request.Version == "HTTP/1.0";
     m_buffer.reserve(m_bodyLength);
     return true;
 }

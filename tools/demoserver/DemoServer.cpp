@@ -46,8 +46,12 @@ void PrintLine(const QByteArray& line)
 
 QStringList TDemoServer::FaultNames()
 {
-    return {QStringLiteral("none"),           QStringLiteral("wrong-signin"), QStringLiteral("signin-lowercase"),
-            QStringLiteral("signin-newline"), QStringLiteral("status"),       QStringLiteral("hang"),
+    return {QStringLiteral("none"),
+            QStringLiteral("wrong-signin"),
+            QStringLiteral("signin-lowercase"),
+            QStringLiteral("signin-newline"),
+            QStringLiteral("status"),
+            QStringLiteral("hang"),
             QStringLiteral("drop")};
 }
 
@@ -71,10 +75,12 @@ TDemoServer::TDemoServer(const TOptions& options)
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (m_server.hasPendingConnections())
             if (auto* socket = qobject_cast<QSslSocket*>(m_server.nextPendingConnection()))
-                new TDemoConnection(socket, [this](const THttpRequest& request) { return Handle(request); }, this);
+                new TDemoConnection(
+                    socket, [this](const THttpRequest& request) { return Handle(request); }, this);
     });
     if (!m_server.listen(QHostAddress::LocalHost, options.Port))
-        throw Exception(QStringLiteral("Cannot listen on 127.0.0.1:%1: %2").arg(options.Port).arg(m_server.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot listen on 127.0.0.1:%1: %2").arg(options.Port).arg(m_server.errorString()));
     if (!options.RecordFolder.isEmpty())
         QDir().mkpath(options.RecordFolder);
 
@@ -111,7 +117,8 @@ void TDemoServer::Record(const THttpRequest& request)
 {
     if (m_options.RecordFolder.isEmpty())
         return;
-    const QString base = QDir(m_options.RecordFolder).filePath(QStringLiteral("%1").arg(++m_recorded, 4, 10, QLatin1Char('0')));
+    const QString base =
+        QDir(m_options.RecordFolder).filePath(QStringLiteral("%1").arg(++m_recorded, 4, 10, QLatin1Char('0')));
     QFile head(base + QStringLiteral(".head"));
     QFile body(base + QStringLiteral(".body"));
     // The body first: a reader that sees the head finds the body complete.
@@ -145,11 +152,12 @@ THttpResponse TDemoServer::SignIn(const THttpRequest& request)
     m_sessions.insert(session);
     THttpResponse r;
     r.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
-    r.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(SessionCookie + '=' + session + "; Path=/auth; Secure; HttpOnly")));
+    r.Headers.append(qMakePair(QByteArray("Set-Cookie"),
+                               QByteArray(SessionCookie + '=' + session + "; Path=/auth; Secure; HttpOnly")));
     r.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("tallix_lang=ua; Path=/")));
     r.Body = m_fault == QLatin1String("signin-lowercase") ? QByteArray("ok")
              : m_fault == QLatin1String("signin-newline") ? QByteArray("OK\n")
-                                                         : QByteArray("OK");
+                                                          : QByteArray("OK");
     return r;
 }
 
@@ -179,13 +187,15 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
         } else if (path.startsWith("/tallix/export/export") && request.Method == "GET") {
             QList<qint64> ids;
             const QByteArray query = request.Query();
-            const QByteArray idText = query.startsWith("id=") ? QByteArray::fromPercentEncoding(query.mid(3)) : QByteArray();
+            const QByteArray idText =
+                query.startsWith("id=") ? QByteArray::fromPercentEncoding(query.mid(3)) : QByteArray();
             for (const QByteArray& id : idText.split(',')) {
                 bool ok = false;
                 const qint64 value = id.trimmed().toLongLong(&ok);
                 if (!ok)
-                    return THttpResponse::Text(400, "Bad Request",
-                                               QStringLiteral("Невірний перелік вимог \"%1\".").arg(QString::fromUtf8(idText)));
+                    return THttpResponse::Text(
+                        400, "Bad Request",
+                        QStringLiteral("Невірний перелік вимог \"%1\".").arg(QString::fromUtf8(idText)));
                 if (!m_catalog.Knows(value))
                     return THttpResponse::Text(404, "Not Found", QStringLiteral("Вимогу %1 не знайдено.").arg(value));
                 ids << value;

@@ -32,8 +32,8 @@ struct THttpResponse
     enum class TFault
     {
         None,
-        Hang,      // never answer
-        DropBody,  // send the head and half the body, then close the connection
+        Hang,     // never answer
+        DropBody, // send the head and half the body, then close the connection
     };
 
     int Status = 200;

@@ -148,8 +148,8 @@ QByteArray TUploadDesk::Upload(const QByteArray& contentType, const QByteArray& 
         if (errors.isEmpty())
             valid << Text(info, "reportid");
     }
-    const QString fileName = QStringLiteral("upload-%1.pkg")
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString fileName =
+        QStringLiteral("upload-%1.pkg").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     QSaveFile pending(PendingPath(fileName));
     if (!pending.open(QIODevice::WriteOnly) || pending.write(archive) != archive.size() || !pending.commit())
         throw Exception(QStringLiteral("Cannot keep the upload: %1").arg(pending.errorString()));
@@ -187,10 +187,10 @@ QByteArray TUploadDesk::Commit(const QByteArray& formBody)
         std::ostringstream out;
         one.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
         const std::string text = out.str();
-        QSaveFile target(QDir(m_store).filePath(SafeFilePart(Text(root.child("info"), "orgcode")) + QLatin1Char('_') + id +
-                                                QStringLiteral(".xml")));
-        if (!target.open(QIODevice::WriteOnly) || target.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-            !target.commit())
+        QSaveFile target(QDir(m_store).filePath(SafeFilePart(Text(root.child("info"), "orgcode")) + QLatin1Char('_') +
+                                                id + QStringLiteral(".xml")));
+        if (!target.open(QIODevice::WriteOnly) ||
+            target.write(text.data(), qint64(text.size())) != qint64(text.size()) || !target.commit())
             throw Exception(QStringLiteral("Cannot store report %1: %2").arg(id, target.errorString()));
         m_catalog.MarkCommitted(id.toLongLong());
         stored << id;
@@ -198,5 +198,6 @@ QByteArray TUploadDesk::Commit(const QByteArray& formBody)
     QFile::remove(PendingPath(fileName));
     if (stored.isEmpty())
         return Message(QStringLiteral("Жодного звіту не прийнято."));
-    return Message(QStringLiteral("Прийнято звітів: %1 (%2).").arg(stored.size()).arg(stored.join(QStringLiteral(", "))));
+    return Message(
+        QStringLiteral("Прийнято звітів: %1 (%2).").arg(stored.size()).arg(stored.join(QStringLiteral(", "))));
 }

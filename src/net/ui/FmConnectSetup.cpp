@@ -158,8 +158,8 @@ void TfmConnectSetup::ChooseTrustedCAFile()
     TFileRequest request;
     const QString current = eTrustedCAFile->text().trimmed();
     request.Directory = current.isEmpty() ? ProgramDir() : QFileInfo(QDir(ProgramDir()), current).absolutePath();
-    request.Filter = Translate("Сертификаты PEM") + QStringLiteral("|*.pem *.crt|") + Translate("Все файлы") +
-                     QStringLiteral("|*");
+    request.Filter =
+        Translate("Сертификаты PEM") + QStringLiteral("|*.pem *.crt|") + Translate("Все файлы") + QStringLiteral("|*");
     const QString name = UiServices().GetOpenFileName(request);
     if (!name.isEmpty())
         eTrustedCAFile->setText(QDir::toNativeSeparators(name));
@@ -173,7 +173,8 @@ void TfmConnectSetup::Ok()
     WriteSetting(QStringLiteral("ReportURL"), eReportURL->text());
     WriteSetting(QStringLiteral("User"), eUser->text());
     WritePasswordSetting(QStringLiteral("Password"), ePassword->text());
-    WriteSetting(QStringLiteral("UseProxy"), cbUseProxy->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    WriteSetting(QStringLiteral("UseProxy"),
+                 cbUseProxy->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
     WriteSetting(QStringLiteral("ProxyServer"), eProxyServer->text());
     WriteSetting(QStringLiteral("ProxyPort"), eProxyPort->text());
     WriteSetting(QStringLiteral("ProxyUser"), eProxyUser->text());

@@ -26,8 +26,8 @@ TfmUrlConnect*& CurrentWindow()
 } // namespace
 
 TfmUrlConnect::TfmUrlConnect()
-    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), mLog(new QPlainTextEdit),
-      ProgressBar(new QProgressBar), btnClose(new QPushButton(SourceText("Закрыть"))), tProgress(new QTimer(this))
+    : QFrame(nullptr, Qt::Dialog | Qt::FramelessWindowHint), mLog(new QPlainTextEdit), ProgressBar(new QProgressBar),
+      btnClose(new QPushButton(SourceText("Закрыть"))), tProgress(new QTimer(this))
 {
     setObjectName(QStringLiteral("fmUrlConnect"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -151,8 +151,8 @@ void TfmUrlConnect::closeEvent(QCloseEvent* event)
 
 void TfmUrlConnect::keyPressEvent(QKeyEvent* event)
 {
-    if (m_closable && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-                       event->key() == Qt::Key_Enter)) {
+    if (m_closable &&
+        (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         close();
         return;
     }
