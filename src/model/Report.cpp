@@ -43,7 +43,7 @@ void RemoveChildren(TXMLNode node)
 
 TXMLNode AppendEmpty(TXMLNode parent, const QString& name)
 {
-    if (!TDataPacket::IsValidXMLName(name))
+    if (!IsXMLName(name))
         throw Exception(Fmt(Translate("Имя \"%s\" недопустимо в XML"), name));
     return parent.append_child(name.toUtf8().constData());
 }
@@ -286,7 +286,7 @@ void TReport::WriteParams()
         for (const QString& line : values) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
             const QString name = line.left(eq);
-            if (!TDataPacket::IsValidXMLName(name))
+            if (!IsXMLName(name))
                 throw Exception(Fmt(Translate("Имя \"%s\" недопустимо в XML"), name));
             // An inner repeater with the same parameter name overwrites the outer value.
             SetAttr(node, name, line.mid(eq + 1));
