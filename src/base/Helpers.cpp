@@ -173,16 +173,18 @@ bool SameTextAscii(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= u'a' && x <= u'z')
-            x = char16_t(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = char16_t(y - 32);
-        if (x != y)
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a.at(i).unicode()) != AsciiUpper(b.at(i).unicode()))
             return false;
-    }
     return true;
+}
+
+bool SameTextAscii(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (AsciiUpper(char16_t(static_cast<unsigned char>(*a))) != AsciiUpper(char16_t(static_cast<unsigned char>(*b))))
+            return false;
+    return *a == *b;
 }
 
 TTempDir::TTempDir() : m_path(CreateTempDir(TempPrefix))

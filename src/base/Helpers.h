@@ -26,6 +26,13 @@ QString ExtractField(const QString& text, const QString& delimiter, int n);
 int VersionBuild(const QString& version);
 // Equal texts when the case of the Latin letters A to Z is ignored; every other character must match.
 bool SameTextAscii(const QString& a, const QString& b);
+// The same for UTF-8 names as the XML layer keeps them.
+bool SameTextAscii(const char* a, const char* b);
+// The Latin letters a to z as upper case; everything else unchanged.
+constexpr char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+}
 
 // Removes a temporary directory when the scope ends, also after an error.
 class TTempDir

@@ -16,10 +16,6 @@ QByteArray Utf8(const QString& s)
     return s.toUtf8();
 }
 
-char FoldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 } // namespace
 
 void ReportXMLError(const QString& text, int mode)
@@ -163,10 +159,33 @@ void SetAttr(TXMLNode node, const QString& name, const QString& value)
 
 bool SameNameNoCase(TXMLNode node, const char* name)
 {
-    const char* n = node.name();
-    for (; *n && *name; ++n, ++name)
-        if (FoldAscii(*n) != FoldAscii(*name))
-            return false;
-    return *n == *name;
+    return SameTextAscii(node.name(), name);
 }
 
+bool IsXMLNameStartChar(char32_t c)
+{
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsXMLNameChar(char32_t c)
+{
+    return IsXMLNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsXMLName(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QList<uint> codes = text.toUcs4();
+    if (!IsXMLNameStartChar(codes.first()))
+        return false;
+    for (qsizetype i = 1; i < codes.size(); ++i)
+        if (!IsXMLNameChar(codes.at(i)))
+            return false;
+    return true;
+}

@@ -39,3 +39,8 @@ template <typename F> void ForEachElement(TXMLNode node, F&& f)
         if (child.type() == pugi::node_element)
             f(child);
 }
+
+// Whether a text can name an XML element or attribute.
+bool IsXMLName(const QString& text);
+bool IsXMLNameStartChar(char32_t c);
+bool IsXMLNameChar(char32_t c);

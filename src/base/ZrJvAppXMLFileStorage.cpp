@@ -28,21 +28,6 @@ QStringList PathSegments(const QString& path)
     return segments;
 }
 
-bool IsNameStartChar(char32_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
-           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool IsNameChar(char32_t c)
-{
-    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
 bool HasElementChild(TXMLNode node)
 {
     for (TXMLNode child = node.first_child(); child; child = child.next_sibling())
@@ -210,7 +195,8 @@ QString TZrJvAppXMLFileStorage::ElementName(const QString& segment)
             c = QChar::surrogateToUcs4(segment.at(i).unicode(), segment.at(i + 1).unicode());
             units = 2;
         }
-        const bool allowed = name.isEmpty() ? IsNameStartChar(c) : IsNameChar(c);
+        // Names without namespace prefixes: a colon would make one.
+        const bool allowed = c != ':' && (name.isEmpty() ? IsXMLNameStartChar(c) : IsXMLNameChar(c));
         if (allowed)
             name += segment.mid(i, units);
         else

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "base/Helpers.h"
 #include "base/Language.h"
 #include "base/XMLHelpers.h"
 
@@ -18,24 +19,10 @@ constexpr int RowModified = 0x08;
 constexpr int RowUnused = 0x20;
 constexpr int SampleRows = 64;
 
-bool SameAscii(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z')
-            x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = char(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
 TXMLNode ChildNoCase(TXMLNode node, const char* name)
 {
     for (TXMLNode child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && SameAscii(child.name(), name))
+        if (child.type() == pugi::node_element && SameTextAscii(child.name(), name))
             return child;
     return TXMLNode();
 }
@@ -134,20 +121,6 @@ void AppendEscaped(QByteArray& out, const char* text, size_t length)
     out.append(run, end - run);
 }
 
-bool NameStartChar(char32_t c)
-{
-    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
-           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool NameChar(char32_t c)
-{
-    return NameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
 } // namespace
 
 void TDataPacket::Clear()
@@ -312,7 +285,7 @@ void TDataPacket::Load(TXMLNode dataPacket)
     Clear();
     TXMLNode metadata = ChildNoCase(dataPacket, "METADATA");
     for (TXMLNode field = ChildNoCase(ChildNoCase(metadata, "FIELDS"), "FIELD"); field; field = field.next_sibling()) {
-        if (field.type() != pugi::node_element || !SameAscii(field.name(), "FIELD"))
+        if (field.type() != pugi::node_element || !SameTextAscii(field.name(), "FIELD"))
             continue;
         const QString name = GetAttr(field, QStringLiteral("attrname"), QString(), xeRaise);
         const char* typeName = field.attribute("fieldtype").value();
@@ -320,11 +293,11 @@ void TDataPacket::Load(TXMLNode dataPacket)
         TField& f = m_fields[size_t(column)];
         f.TypeName = QByteArray(typeName);
         f.Width = field.attribute("WIDTH").as_int(0);
-        f.Required = SameAscii(field.attribute("required").value(), "true");
+        f.Required = SameTextAscii(field.attribute("required").value(), "true");
     }
     for (pugi::xml_attribute attr = ChildNoCase(metadata, "PARAMS").first_attribute(); attr;
          attr = attr.next_attribute()) {
-        if (!SameAscii(attr.name(), "CHANGE_LOG") && !SameAscii(attr.name(), "DATASET_DELTA"))
+        if (!SameTextAscii(attr.name(), "CHANGE_LOG") && !SameTextAscii(attr.name(), "DATASET_DELTA"))
             m_params.emplace_back(QByteArray(attr.name()), QByteArray(attr.value()));
     }
 
@@ -340,7 +313,7 @@ void TDataPacket::Load(TXMLNode dataPacket)
 
     TXMLNode original;
     for (TXMLNode row = rowData.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element || !SameAscii(row.name(), "ROW"))
+        if (row.type() != pugi::node_element || !SameTextAscii(row.name(), "ROW"))
             continue;
         const int state = row.attribute("RowState").as_int(0);
         if (state & (RowOriginal | RowDeleted | RowUnused)) {
@@ -370,7 +343,7 @@ void TDataPacket::LoadFromBytes(const QByteArray& bytes)
     TXMLDocument document;
     document.LoadFromBytes(bytes);
     TXMLNode root = GetDocumentElement(document, xeRaise);
-    if (!SameAscii(root.name(), "DATAPACKET"))
+    if (!SameTextAscii(root.name(), "DATAPACKET"))
         throw Exception(Fmt(Translate("Ожидался документ-элемент: \"%s\". Найден: \"%s\""),
                             QStringLiteral("DATAPACKET"), NodeName(root)));
     Load(root);
@@ -379,7 +352,7 @@ void TDataPacket::LoadFromBytes(const QByteArray& bytes)
 QByteArray TDataPacket::SaveToBytes() const
 {
     for (const TField& field : m_fields)
-        if (!IsValidXMLName(field.Name))
+        if (!IsXMLName(field.Name))
             throw Exception(Fmt(Translate("Недопустимое имя поля в XML: \"%s\""), field.Name));
 
     size_t estimate = 256;
@@ -432,15 +405,3 @@ QByteArray TDataPacket::SaveToBytes() const
     return out;
 }
 
-bool TDataPacket::IsValidXMLName(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    const QList<uint> codes = text.toUcs4();
-    if (!NameStartChar(codes.first()))
-        return false;
-    for (qsizetype i = 1; i < codes.size(); ++i)
-        if (!NameChar(codes.at(i)))
-            return false;
-    return true;
-}

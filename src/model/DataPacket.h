@@ -65,9 +65,6 @@ public:
     // The packet as a UTF-8 document. Raises when a column name cannot be an XML attribute name.
     QByteArray SaveToBytes() const;
 
-    // Whether text can name an XML element or attribute.
-    static bool IsValidXMLName(const QString& text);
-
 private:
     struct TColumnData
     {

@@ -1,14 +1,13 @@
 #include "model/Description.h"
 
-#include "app/MainServices.h"
 #include "base/Messager.h"
 #include "model/CalcField.h"
 #include "model/DBCode.h"
 #include "model/DataField.h"
 #include "model/LookupGrid.h"
 #include "model/LookupParam.h"
+#include "model/PackageEvents.h"
 #include "model/Report.h"
-#include "model/ReportWindowLink.h"
 #include "base/XMLHelpers.h"
 
 TDescription::TDescription(TXMLNode node, TReport* report) : m_node(node), m_report(report)
@@ -75,16 +74,10 @@ void TDescription::Repeater(TXMLNode element, TGroupField* group, const TSubst& 
     entries.Load(source, m_report ? m_report->Guides() : nullptr, true);
 
     if (!entries.SourceGuide().isEmpty() && m_report) {
-        IMainServices* services = MainServices();
-        if (services && services->FindReportWindow(m_report)) {
-            TReport* report = m_report;
-            // The window is looked up when the message comes: it may have been closed since.
-            Messager().Register(QString::number(report->ReportID()), entries.SourceGuide(), [report](const QString&) {
-                if (IMainServices* s = MainServices())
-                    if (IReportWindow* window = s->FindReportWindow(report))
-                        window->Rebuild();
-            });
-        }
+        TReport* report = m_report;
+        // The repeated fields come from the guide's items: a change of the guide rebuilds the open report.
+        Messager().Register(report->HubName(), TPackageEvents::HubName(report->Events(), entries.SourceGuide()),
+                            [report](const QString&) { report->RequestRebuild(); });
     }
 
     for (int i = 0; i < entries.Count(); ++i) {

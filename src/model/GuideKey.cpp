@@ -3,6 +3,7 @@
 #include "base/Messager.h"
 #include "model/Description.h"
 #include "model/GuideList.h"
+#include "model/PackageEvents.h"
 #include "model/Report.h"
 #include "base/XMLHelpers.h"
 
@@ -22,9 +23,12 @@ TGuideKey::TGuideKey(TFieldKind kind, TXMLNode node, const TSubst& subst, TDescr
     m_lookupNode = FindChildNode(node, QStringLiteral("lookup"), xeRaise);
     m_items.Load(m_lookupNode, GuidesOf(description), false);
     if (!SourceGuide().isEmpty()) {
-        const qint64 reportId = description && description->Report() ? description->Report()->ReportID() : 0;
-        m_registeredName = QString::number(reportId) + QLatin1Char('_') + Name();
-        Messager().Register(m_registeredName, SourceGuide(), [this](const QString&) { RefreshControl(QString()); });
+        const TReport* report = description ? description->Report() : nullptr;
+        const qint64 reportId = report ? report->ReportID() : 0;
+        TPackageEvents* events = report ? report->Events() : nullptr;
+        m_registeredName = TPackageEvents::HubName(events, QString::number(reportId) + QLatin1Char('_') + Name());
+        Messager().Register(m_registeredName, TPackageEvents::HubName(events, SourceGuide()),
+                            [this](const QString&) { RefreshControl(QString()); });
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-TGuideList::TGuideList(const QString& localizationVersion, TGuideList* parent)
-    : m_localizationVersion(localizationVersion), m_parent(parent)
+TGuideList::TGuideList(const QString& localizationVersion, TGuideList* parent, TPackageEvents* events)
+    : m_localizationVersion(localizationVersion), m_parent(parent), m_events(events)
 {
 }
 
@@ -22,6 +22,7 @@ void TGuideList::LoadGuides(TXMLNode element)
 TGuide* TGuideList::AddGuide(TXMLNode element)
 {
     m_guides.push_back(std::make_unique<TGuide>(element));
+    m_guides.back()->SetEvents(m_events);
     m_sorted = false;
     return m_guides.back().get();
 }

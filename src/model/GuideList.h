@@ -9,7 +9,8 @@
 class TGuideList
 {
 public:
-    TGuideList(const QString& localizationVersion, TGuideList* parent);
+    // The guides announce their changes through events (none outside a package).
+    TGuideList(const QString& localizationVersion, TGuideList* parent, TPackageEvents* events = nullptr);
 
     void LoadGuides(TXMLNode element);
     TGuide* AddGuide(TXMLNode element);
@@ -25,10 +26,12 @@ public:
     TGuide* Guide(int index) const { return m_guides[size_t(index)].get(); }
     const QString& LocalizationVersion() const { return m_localizationVersion; }
     TGuideList* Parent() const { return m_parent; }
+    TPackageEvents* Events() const { return m_events; }
 
 private:
     std::vector<std::unique_ptr<TGuide>> m_guides;
     QString m_localizationVersion;
     TGuideList* m_parent = nullptr;
+    TPackageEvents* m_events = nullptr;
     bool m_sorted = false;
 };

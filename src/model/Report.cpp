@@ -6,13 +6,13 @@
 #include "base/Helpers.h"
 #include "base/Language.h"
 #include "base/Log.h"
-#include "app/MainServices.h"
 #include "base/Messager.h"
 #include "model/DataPacket.h"
 #include "model/Description.h"
 #include "model/GuideList.h"
 #include "model/LookupParam.h"
-#include "model/ReportWindowLink.h"
+#include "model/PackageEvents.h"
+#include "model/ReportSessionLink.h"
 #include "model/TallixFile.h"
 #include "model/UniqueFieldValueList.h"
 #include "model/ValidationWindowLink.h"
@@ -43,7 +43,7 @@ void RemoveChildren(TXMLNode node)
 
 TXMLNode AppendEmpty(TXMLNode parent, const QString& name)
 {
-    if (!TDataPacket::IsValidXMLName(name))
+    if (!IsXMLName(name))
         throw Exception(Fmt(Translate("Имя \"%s\" недопустимо в XML"), name));
     return parent.append_child(name.toUtf8().constData());
 }
@@ -77,11 +77,31 @@ TReport::~TReport()
 {
     if (m_validationWindow)
         m_validationWindow->CloseWindow();
-    // A repeater's rebuild entry refers to this report; the window normally removes it when it closes.
+    if (m_session)
+        m_session->ReportDestroyed();
+    // A repeater's rebuild entry refers to this report; the session normally removes it when it closes.
     try {
-        Messager().Unregister(QString::number(m_reportId));
+        Messager().Unregister(HubName());
     } catch (...) {
     }
+}
+
+QString TReport::HubName() const
+{
+    return TPackageEvents::HubName(m_events, QString::number(m_reportId));
+}
+
+void TReport::SetSession(IReportSessionLink* session)
+{
+    if (session && m_session && m_session != session)
+        throw Exception(Fmt(Translate("Отчет \"%s\" уже открыт."), m_title));
+    m_session = session;
+}
+
+void TReport::RequestRebuild()
+{
+    if (m_session)
+        m_session->RequestRebuild();
 }
 
 QDate TReport::ParseDate(const QString& text)
@@ -162,8 +182,8 @@ void TReport::Load()
     m_uniqueValues.reset();
     m_description.reset();
     TGuideList* packageGuides = m_package ? m_package->Guides() : nullptr;
-    m_guides =
-        std::make_unique<TGuideList>(packageGuides ? packageGuides->LocalizationVersion() : QString(), packageGuides);
+    m_guides = std::make_unique<TGuideList>(packageGuides ? packageGuides->LocalizationVersion() : QString(),
+                                            packageGuides, m_events);
     if (TXMLNode guides = m_node.child("guides"))
         m_guides->LoadGuides(guides);
 
@@ -266,7 +286,7 @@ void TReport::WriteParams()
         for (const QString& line : values) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
             const QString name = line.left(eq);
-            if (!TDataPacket::IsValidXMLName(name))
+            if (!IsXMLName(name))
                 throw Exception(Fmt(Translate("Имя \"%s\" недопустимо в XML"), name));
             // An inner repeater with the same parameter name overwrites the outer value.
             SetAttr(node, name, line.mid(eq + 1));
@@ -289,8 +309,7 @@ void TReport::RememberFilterValues()
 void TReport::SaveData()
 {
     LogIfEnabled(QStringLiteral("[TReport.SaveData]"), Translate("Сохранение данных отчета"));
-    IReportWindow* window = MainServices() ? MainServices()->FindReportWindow(this) : nullptr;
-    const QByteArray packet = window ? window->SaveRowsToPacket() : QByteArray();
+    const QByteArray packet = m_session ? m_session->SaveRowsToPacket() : QByteArray();
     if (packet.isEmpty())
         return;
     SetData(packet);

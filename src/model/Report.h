@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class IReportSessionLink;
 class IValidationWindow;
 class TDataPacket;
 class TDescription;
@@ -40,8 +41,8 @@ public:
     void SetData(const QByteArray& bytes);
     // Whether "data" holds anything to load.
     bool HasData() const;
-    // Takes the rows from the open report window into the document, with the parameters when they are
-    // not written yet and the validation result. Without a window (or rows) it changes nothing.
+    // Takes the rows from the open report session into the document, with the parameters when they are
+    // not written yet and the validation result. Without a session (or rows) it changes nothing.
     void SaveData();
     void WriteValidResult(TXMLNode info) const;
     void SetValidResult(bool value);
@@ -66,6 +67,15 @@ public:
     TXMLNode DataNode() const { return m_dataNode; }
     TXMLNode ParamsNode() const { return m_paramsNode; }
     TXMLNode ImportNode() const { return m_importNode; }
+    // The open report session (the rows being edited); none while the report is not open.
+    IReportSessionLink* Session() const { return m_session; }
+    // The session sets itself while it exists and unsets itself with nullptr. Raises when another one exists:
+    // a report is edited in one place at a time.
+    void SetSession(IReportSessionLink* session);
+    // A guide the report's repeaters follow changed: the open session is built again afterwards.
+    void RequestRebuild();
+    // The change-hub name of this report's entries: unique per package.
+    QString HubName() const;
     IValidationWindow* ValidationWindow() const { return m_validationWindow; }
     // The validation window sets itself while it is open and unsets itself with nullptr.
     void SetValidationWindow(IValidationWindow* window) { m_validationWindow = window; }
@@ -95,4 +105,5 @@ private:
     TXMLNode m_paramsNode;
     TXMLNode m_importNode;
     IValidationWindow* m_validationWindow = nullptr;
+    IReportSessionLink* m_session = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "base/Format.h"
 #include "base/Helpers.h"
 #include "base/Language.h"
-#include "app/MainServices.h"
+#include "model/PackageEvents.h"
 #include "base/XMLHelpers.h"
 
 namespace {
@@ -66,8 +66,8 @@ void TReportNode::SetModified(bool value)
     if (m_modified == value)
         return;
     m_modified = value;
-    if (auto* services = MainServices())
-        services->RefreshTree();
+    if (m_events)
+        m_events->NodeChanged(this);
 }
 
 bool TReportNode::GetModified() const

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TPackageEvents;
+
 enum TReportNodeKind : unsigned char
 {
     nkError = 0,
@@ -37,9 +39,14 @@ public:
 
     static QString KindCaption(TReportNodeKind kind);
 
+    // The announcements of the package the node belongs to; none for a node outside a package.
+    TPackageEvents* Events() const { return m_events; }
+    void SetEvents(TPackageEvents* events) { m_events = events; }
+
 protected:
     TXMLNode m_node;
     TReportNodeKind m_kind = nkError;
     QString m_caption;
     bool m_modified = false;
+    TPackageEvents* m_events = nullptr;
 };

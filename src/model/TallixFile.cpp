@@ -5,9 +5,8 @@
 #include "base/Helpers.h"
 #include "base/Language.h"
 #include "base/Log.h"
-#include "app/MainServices.h"
 #include "model/Archive.h"
-#include "model/LocalDataChoice.h"
+#include "model/ReportSessionLink.h"
 #include "base/XMLHelpers.h"
 
 #include <QDir>
@@ -36,6 +35,7 @@ std::unique_ptr<TXMLDocument> ParseDocument(const QByteArray& data)
 TTallixFile::TTallixFile(std::unique_ptr<TXMLDocument> document, const QString& fileName)
     : TReportNode(GetDocumentElement(*document, xeRaise)), m_document(std::move(document)), m_fileName(fileName)
 {
+    SetEvents(&m_packageEvents);
 }
 
 TTallixFile::~TTallixFile() = default;
@@ -51,28 +51,28 @@ std::unique_ptr<TTallixFile> TTallixFile::Create(const QByteArray& data, const Q
     TXMLNode info = root.child("info");
     if (!info)
         throw Exception(Fmt(Translate("Не найден раздел: %s"), QStringLiteral("info")));
+    TPackageEvents* events = &file->m_packageEvents;
     file->m_info = std::make_unique<TInfo>(info);
+    file->m_info->SetEvents(events);
     file->m_info->CheckPackage();
-    file->m_guides = std::make_unique<TGuideList>(file->m_info->LocalizationVersion(), nullptr);
+    file->m_guides = std::make_unique<TGuideList>(file->m_info->LocalizationVersion(), nullptr, events);
 
     ForEachElement(root, [&](TXMLNode child) {
         if (SameNameNoCase(child, "guides")) {
             file->m_guidesNode = std::make_unique<TReportNode>(child);
+            file->m_guidesNode->SetEvents(events);
             file->m_guides->LoadGuides(child);
         } else if (SameNameNoCase(child, "reports")) {
             file->m_reportsNode = std::make_unique<TReportNode>(child);
+            file->m_reportsNode->SetEvents(events);
             ForEachElement(child, [&](TXMLNode report) {
-                if (SameNameNoCase(report, "report"))
+                if (SameNameNoCase(report, "report")) {
                     file->m_reports.push_back(std::make_unique<TReport>(report, file.get()));
+                    file->m_reports.back()->SetEvents(events);
+                }
             });
         }
     });
-
-    if (ILocalDataChooser* chooser = LocalDataChooser()) {
-        const QString choice = chooser->Choose(fileName, file->m_info->IsLocalizationLoaded());
-        if (!choice.isEmpty())
-            chooser->Merge(*file, choice);
-    }
     return file;
 }
 
@@ -159,6 +159,7 @@ void TTallixFile::ClearModified()
 
 void TTallixFile::RefreshReportWindows()
 {
-    if (auto* services = MainServices())
-        services->RefreshReportWindows(this);
+    for (const auto& report : m_reports)
+        if (IReportSessionLink* session = report->Session())
+            session->Rebuild();
 }

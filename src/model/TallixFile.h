@@ -2,6 +2,7 @@
 
 #include "model/GuideList.h"
 #include "model/Info.h"
+#include "model/PackageEvents.h"
 #include "model/Report.h"
 #include "model/ReportNode.h"
 
@@ -29,6 +30,7 @@ public:
     void SaveAs(const QString& fileName);
     void MarkReportsModified();
     void ClearModified();
+    // Every open report session builds itself again (the package's local data changed).
     void RefreshReportWindows();
     // The document packed as an archive in dir (for the upload); returns the archive's path.
     QString PackInto(const QString& dir, const QString& zipName);
@@ -41,11 +43,14 @@ public:
     TReportNode* GuidesNode() const { return m_guidesNode.get(); }
     TReportNode* ReportsNode() const { return m_reportsNode.get(); }
     TXMLDocument* Document() const { return m_document.get(); }
+    // What this package's objects announce; the tree and the report windows subscribe.
+    TPackageEvents& PackageEvents() { return m_packageEvents; }
 
 private:
     TTallixFile(std::unique_ptr<TXMLDocument> document, const QString& fileName);
 
     std::unique_ptr<TXMLDocument> m_document; // declared first: the objects below point into it
+    TPackageEvents m_packageEvents;           // and the objects announce through it until they go
     QString m_fileName;
     std::unique_ptr<TInfo> m_info;
     std::unique_ptr<TGuideList> m_guides;

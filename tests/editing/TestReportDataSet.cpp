@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 
 #include "base/Exception.h"
-#include "editing/IReportView.h"
 #include "editing/ReportDataSet.h"
+#include "editing/ReportSession.h"
 #include "model/Description.h"
 #include "model/GuideKey.h"
 #include "model/ListLookupBox.h"
@@ -31,37 +31,39 @@ QByteArray KeyedByFilters()
 }
 
 
-// The report window as far as the dataset needs one: filter boxes, the grid's table and the build sequence.
-class TWindow : public IReportView, public IReportWindow
+// A report session with a view that records what a window would be told.
+class TWindow : public IReportSessionView
 {
 public:
     TWindow(const QByteArray& xml, int reportIndex)
         : File(TTallixFile::Create(xml, QString())), Report(File->Reports()[size_t(reportIndex)].get()),
-          DataSet(Report, this)
+          Session(Report), DataSet(Session.DataSet())
     {
-        Services.Windows[Report] = this;
+        Session.SetView(this);
         Build();
     }
 
+    // Rebuilds save the rows first, which needs every required additional information item filled.
     void Build()
     {
-        Report->SaveData();
-        Report->Load();
-        DataSet.BuildDataset();
-        Boxes.clear();
-        for (TLookupParam* param : DataSet.FilterParams()) {
-            Boxes[param->Name()] = std::make_unique<TListLookupBox>();
-            param->SetControl(Boxes[param->Name()].get());
-            param->RefreshControl(param->DefaultKey());
-        }
-        DataSet.LoadRows();
-        DataSet.StartFiltering();
+        if (Session.Built())
+            FillAddInfo();
+        Session.Build();
+    }
+
+    void FillAddInfo()
+    {
+        const bool modified = Report->GetModified();
+        for (int i = 0; i < int(Session.AddInfoInputs().size()); ++i)
+            if (Session.AddInfoInputs()[size_t(i)].Text.isEmpty())
+                Session.SetAddInfoText(i, "x");
+        Report->SetModified(modified);
     }
 
     // Selects key in a filter box ("" selects nothing) and refreshes the view.
     void Select(const QString& param, const QString& key, bool refresh = true)
     {
-        TListLookupBox& box = *Boxes.at(param);
+        TListLookupBox& box = Session.FilterBox(Session.FilterIndex(param));
         box.Index = key.isEmpty() ? -1 : int(box.Keys.indexOf(key));
         QVERIFY2(key.isEmpty() || box.Index >= 0, qPrintable(key));
         if (refresh)
@@ -106,29 +108,24 @@ public:
         return values;
     }
 
+    void SessionRebuilding() override {}
+    void SessionBuilt() override { ++Builds; }
     void ShowDataSet(TMemDataSet& dataSet, bool summary) override
     {
         Shown = &dataSet;
         Summary = summary;
     }
     void RefreshReportState() override { ++StateRefreshes; }
-    void RebuildWindow() override
-    {
-        ++Rebuilds;
-        Build();
-    }
-    QByteArray SaveRowsToPacket() override { return DataSet.SaveRowsToPacket(); }
-    void Rebuild() override { Build(); }
+    void FilterBoxChanged(int) override {}
 
-    TFakeServices Services;
     std::unique_ptr<TTallixFile> File;
     TReport* Report;
-    std::map<QString, std::unique_ptr<TListLookupBox>> Boxes;
-    TReportDataSet DataSet;
+    TReportSession Session;
+    TReportDataSet& DataSet;
     TMemDataSet* Shown = nullptr;
     bool Summary = false;
     int StateRefreshes = 0;
-    int Rebuilds = 0;
+    int Builds = 0;
 };
 
 } // namespace
@@ -481,16 +478,18 @@ void TestReportDataSet::clearRows()
     w.AddRow({{"level", 2}, {"specialty", "b"}});
     w.Select("faculty", "12");
     w.AddRow({{"level", 1}, {"specialty", "c"}});
+    w.FillAddInfo();
     w.Report->SaveData();
     w.File->ClearModified();
     w.Select("faculty", faculty);
     w.Select("course", "0");
 
     messages->Answers.push_back(TAnswer(answer));
+    const int builds = w.Builds;
     w.DataSet.ClearRows();
     QCOMPARE(messages->Shown.back().Text, question);
     QVERIFY(messages->Unexpected.isEmpty());
-    QCOMPARE(w.Rebuilds, rebuilds);
+    QCOMPARE(w.Builds - builds, rebuilds);
     QStringList left;
     TMemDataSet& data = w.DataSet.Data();
     for (int r = 0; r < data.RowCount(); ++r)

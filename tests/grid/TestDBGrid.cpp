@@ -2,6 +2,7 @@
 
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/GridHeader.h"
+#include "editing/PickList.h"
 #include "editing/ui/PickListDelegate.h"
 
 #include <QApplication>
@@ -173,8 +174,10 @@ void TestDBGrid::keysMoveAddAndDelete()
 
 void TestDBGrid::pickListShowsTitlesStoresKeys()
 {
-    auto* delegate = new TPickListDelegate(m_grid.get());
-    delegate->SetLists({"1", "2", "3"}, {"Дневная", "Заочная", "Вечерняя"});
+    TPickList pickList;
+    pickList.Keys = QStringList{"1", "2", "3"};
+    pickList.Titles = QStringList{"Дневная", "Заочная", "Вечерняя"};
+    auto* delegate = new TPickListDelegate(&pickList, m_grid.get());
     m_grid->setItemDelegateForColumn(3, delegate);
     m_model->setData(m_model->index(0, 3), "2");
     QCOMPARE(delegate->displayText(m_model->index(0, 3).data(), QLocale()), QStringLiteral("Заочная"));

@@ -5,9 +5,9 @@
 
 #include "TestSupport.h"
 
-#include "app/MainServices.h"
+#include "base/Messager.h"
 #include "model/Report.h"
-#include "model/ReportWindowLink.h"
+#include "model/ReportSessionLink.h"
 #include "model/TallixFile.h"
 
 #include <QtTest>
@@ -32,29 +32,40 @@ inline QByteArray FacultyVariant(const QList<QPair<QByteArray, QByteArray>>& edi
     return data;
 }
 
-// A report window that hands over prepared rows and counts its rebuilds.
-struct TFakeReportWindow : IReportWindow
+// An open report session that hands over prepared rows and counts its rebuilds.
+struct TFakeSession : IReportSessionLink
 {
     QByteArray Packet;
     int Rebuilds = 0;
+    int RebuildRequests = 0;
+    TReport* Report = nullptr;
+
+    TFakeSession() = default;
+    TFakeSession(const TFakeSession&) = delete;
+    TFakeSession& operator=(const TFakeSession&) = delete;
+    ~TFakeSession() override { Close(); }
+    void Open(TReport* report)
+    {
+        Report = report;
+        report->SetSession(this);
+    }
+    void Close()
+    {
+        if (Report)
+            Report->SetSession(nullptr);
+        Report = nullptr;
+    }
     QByteArray SaveRowsToPacket() override { return Packet; }
     void Rebuild() override { ++Rebuilds; }
+    void RequestRebuild() override { ++RebuildRequests; }
+    void ReportDestroyed() override { Report = nullptr; }
 };
 
-// The main window as far as reports see it: the open report windows.
-struct TFakeServices : IMainServices
+// Sends a package's change message for a guide, as saving the guide in the guide editor does.
+inline bool AnnounceGuide(TTallixFile& file, const QString& guideName)
 {
-    std::map<const TReport*, IReportWindow*> Windows;
-    TFakeServices() { SetMainServices(this); }
-    ~TFakeServices() override { SetMainServices(nullptr); }
-    void RefreshTree() override {}
-    void RefreshReportWindows(TTallixFile*) override {}
-    IReportWindow* FindReportWindow(const TReport* report) override
-    {
-        auto it = Windows.find(report);
-        return it == Windows.end() ? nullptr : it->second;
-    }
-};
+    return Messager().Send(file.PackageEvents().HubName(guideName));
+}
 
 // The names of a field list as it lists them.
 template <typename TList> QStringList ListedNames(const TList& list)

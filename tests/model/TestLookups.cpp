@@ -58,7 +58,8 @@ private slots:
     void useInReportCounter();
     void entriesAndDefaults();
     void registrationFollowsTheDescription();
-    void repeaterRebuildsOpenWindow();
+    void repeaterRebuildsOpenSession();
+    void packagesWithTheSameReportIdsKeepTheirEntries();
     void filterBoxFollowsGuideEdits();
     void filterBoxSelection();
     void emptyFilterBox();
@@ -101,7 +102,8 @@ void TestLookups::entriesAndDefaults()
                                             "12=Математики і інформатики +", "13=Фізико-технічний +"}));
     QCOMPARE(faculty->DefaultKey(), QStringLiteral("0"));
     QCOMPARE(faculty->SourceGuide(), QStringLiteral("faculties"));
-    QCOMPARE(faculty->RegisteredName(), QStringLiteral("1051_faculty"));
+    // Registered under the report id and field name, within the package's own part of the change hub.
+    QCOMPARE(faculty->RegisteredName(), file->PackageEvents().HubName("1051_faculty"));
     // A second "item" renames in place, an empty value removes.
     QCOMPARE(Entries(course), QStringList({"0=Усі курси", "1=1 курс", "2=2 курс", "3=3 курс", "4=4 курс (випускний)"}));
     QCOMPARE(course->DefaultKey(), QStringLiteral("1"));
@@ -121,44 +123,82 @@ void TestLookups::registrationFollowsTheDescription()
     auto file = TTallixFile::Create(FacultyXml(), QString());
     TReport* report = file->Reports()[0].get();
     report->Load();
-    QCOMPARE(Messager().Count(), before + 2); // faculty and level; course and citizenship have fixed entries only
+    // Faculty and level (course and citizenship have fixed entries only), and the report for its repeater.
+    QCOMPARE(Messager().Count(), before + 3);
     TListLookupBox box;
     Field<TLookupParam>(report, "faculty")->SetControl(&box);
-    QVERIFY(Messager().Send("FACULTIES"));
+    QVERIFY(AnnounceGuide(*file, "FACULTIES"));
     QCOMPARE(box.Count(), 4);
     // A new load replaces the fields; the new ones stay registered.
     report->Load();
-    QCOMPARE(Messager().Count(), before + 2);
+    QCOMPARE(Messager().Count(), before + 3);
     box.Clear();
-    QVERIFY(Messager().Send("faculties"));
+    QVERIFY(AnnounceGuide(*file, "faculties"));
     QCOMPARE(box.Count(), 0); // the old field is gone, the new one has no box
     TListLookupBox second;
     Field<TLookupParam>(report, "faculty")->SetControl(&second);
-    QVERIFY(Messager().Send("faculties"));
+    QVERIFY(AnnounceGuide(*file, "faculties"));
     QCOMPARE(second.Count(), 4);
+    const QString message = file->PackageEvents().HubName("faculties");
     file.reset();
     QCOMPARE(Messager().Count(), before);
-    QVERIFY(!Messager().Send("faculties"));
+    QVERIFY(!Messager().Send(message));
 }
 
-void TestLookups::repeaterRebuildsOpenWindow()
+void TestLookups::repeaterRebuildsOpenSession()
 {
-    TFakeServices services;
-    TFakeReportWindow window;
+    TFakeSession session;
     auto file = TTallixFile::Create(FacultyXml(), QString());
     TReport* report = file->Reports()[0].get();
     report->Load();
-    QVERIFY(!Messager().Send("forms")); // no window, no registration
-    services.Windows[report] = &window;
-    report->Load();
-    QVERIFY(Messager().Send("Forms"));
-    QCOMPARE(window.Rebuilds, 1);
-    // The window is looked up when the message comes.
-    services.Windows.clear();
-    QVERIFY(Messager().Send("forms"));
-    QCOMPARE(window.Rebuilds, 1);
+    QVERIFY(AnnounceGuide(*file, "forms")); // registered, but nothing is open to rebuild
+    session.Open(report);
+    QVERIFY(AnnounceGuide(*file, "Forms"));
+    QCOMPARE(session.RebuildRequests, 1);
+    // The session is looked up when the message comes.
+    session.Close();
+    QVERIFY(AnnounceGuide(*file, "forms"));
+    QCOMPARE(session.RebuildRequests, 1);
+    const QString message = file->PackageEvents().HubName("forms");
     file.reset();
-    QVERIFY(!Messager().Send("forms"));
+    QVERIFY(!Messager().Send(message));
+}
+
+void TestLookups::packagesWithTheSameReportIdsKeepTheirEntries()
+{
+    TFakeSession sessionA, sessionB;
+    auto a = TTallixFile::Create(FacultyXml(), QString());
+    auto b = TTallixFile::Create(FacultyXml(), QString());
+    TReport* reportA = a->Reports()[0].get();
+    TReport* reportB = b->Reports()[0].get();
+    QCOMPARE(reportA->ReportID(), reportB->ReportID());
+    reportA->Load();
+    const int one = Messager().Count();
+    reportB->Load();
+    QCOMPARE(Messager().Count(), 2 * one); // nothing of A's was replaced by B's
+    sessionA.Open(reportA);
+    sessionB.Open(reportB);
+    TListLookupBox boxA, boxB;
+    Field<TLookupParam>(reportA, "faculty")->SetControl(&boxA);
+    Field<TLookupParam>(reportB, "faculty")->SetControl(&boxB);
+
+    // A guide change in one package reaches only that package's report and lookups.
+    a->PackageEvents().GuideSaved(a->Guides()->FindGuide("forms", xeRaise));
+    QCOMPARE(sessionA.RebuildRequests, 1);
+    QCOMPARE(sessionB.RebuildRequests, 0);
+    QVERIFY(AnnounceGuide(*b, "faculties"));
+    QCOMPARE(boxA.Count(), 0);
+    QCOMPARE(boxB.Count(), 4);
+
+    // With A gone, B keeps hearing its guides.
+    sessionA.Close();
+    a.reset();
+    QCOMPARE(Messager().Count(), one);
+    b->PackageEvents().GuideSaved(b->Guides()->FindGuide("forms", xeRaise));
+    QCOMPARE(sessionB.RebuildRequests, 1);
+    boxB.Clear();
+    QVERIFY(AnnounceGuide(*b, "faculties"));
+    QCOMPARE(boxB.Count(), 4);
 }
 
 void TestLookups::filterBoxFollowsGuideEdits()
@@ -176,7 +216,7 @@ void TestLookups::filterBoxFollowsGuideEdits()
 
     // The guide editor takes faculty 12 out of use: it is no longer offered and the first entry is selected.
     SetAttr(GuideItem(*file, "faculties", "12"), "use", "0");
-    QVERIFY(Messager().Send("faculties"));
+    QVERIFY(AnnounceGuide(*file, "faculties"));
     QCOMPARE(box.Keys, QStringList({"0", "11", "13"}));
     QCOMPARE(box.Index, 0);
     // A loaded row holds it: offered again while counted.
@@ -307,7 +347,7 @@ void TestLookups::gridColumnOffersUsedEntries()
     QCOMPARE(column.Keys, QStringList({"1", "2"}));
     QCOMPARE(column.Titles, QStringList({"Бакалавр", "Магістр"}));
     level->Items().Entry(2).Item->UseInReportInc();
-    QVERIFY(Messager().Send("levels"));
+    QVERIFY(AnnounceGuide(*file, "levels"));
     QCOMPARE(column.Keys, QStringList({"1", "2", "3"}));
     auto* citizenship = Field<TLookupGrid>(report, "citizenship");
     TFakeColumn fixed;
@@ -328,7 +368,7 @@ void TestLookups::reInitMeetsNewItem()
     SetAttr(item, "id", "14");
     SetAttr(item, "val", "Економічний");
     try {
-        Messager().Send("faculties");
+        AnnounceGuide(*file, "faculties");
         QFAIL("new guide item accepted");
     } catch (const Exception& e) {
         QCOMPARE(e.Message(),
@@ -337,7 +377,7 @@ void TestLookups::reInitMeetsNewItem()
     QCOMPARE(box.Count(), 0); // the refresh stopped after emptying the box
     // The hub is usable again.
     faculties->DeleteItem(item);
-    QVERIFY(Messager().Send("faculties"));
+    QVERIFY(AnnounceGuide(*file, "faculties"));
     QCOMPARE(box.Count(), 4);
 }
 

@@ -3,7 +3,6 @@
 #include "base/Exception.h"
 #include "base/Helpers.h"
 #include "base/Log.h"
-#include "app/MainServices.h"
 #include "model/Archive.h"
 #include "model/Rep.h"
 #include "base/TextEncoding.h"
@@ -19,13 +18,11 @@ QByteArray Minimal()
     return ReadFileBytes(TestDataPath("package/minimal.xml"));
 }
 
-// Counts the tree repaints the model asks for.
-struct TServices : IMainServices
+// Counts the nodes a package announces as changed.
+struct TNodeWatcher : IPackageObserver
 {
-    int Refreshes = 0;
-    void RefreshTree() override { ++Refreshes; }
-    void RefreshReportWindows(TTallixFile*) override {}
-    IReportWindow* FindReportWindow(const TReport*) override { return nullptr; }
+    int Changes = 0;
+    void NodeChanged(TReportNode*) override { ++Changes; }
 };
 
 QByteArray ReadMember(const QString& pkg)
@@ -176,13 +173,13 @@ void TestPackage::captions()
 
 void TestPackage::modifiedFlags()
 {
-    TServices services;
-    SetMainServices(&services);
+    TNodeWatcher watcher;
     auto file = TTallixFile::Create(Minimal(), "/data/faculty.pkg");
+    file->PackageEvents().Subscribe(&watcher);
     TReport* report = file->Reports()[1].get();
     report->SetModified(true);
     report->SetModified(true);
-    QCOMPARE(services.Refreshes, 1); // the tree repaints only when a mark appears or goes
+    QCOMPARE(watcher.Changes, 1); // the tree repaints only when a mark appears or goes
     QVERIFY(file->GetModified());
     QCOMPARE(report->DisplayText(), report->GetCaption() + " *");
     file->ClearModified();
@@ -204,7 +201,10 @@ void TestPackage::modifiedFlags()
     file->Info()->SetLocalizationLoaded(true);
     QVERIFY(file->Info()->IsLocalizationLoaded());
     QVERIFY(!file->GetModified());
-    SetMainServices(nullptr);
+    // Guides announce through their package too.
+    const int before = watcher.Changes;
+    file->Guides()->Guide(0)->SetModified(true);
+    QCOMPARE(watcher.Changes, before + 1);
 }
 
 void TestPackage::saveRoundTripKeepsEverything()

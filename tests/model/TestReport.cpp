@@ -174,15 +174,14 @@ void TestReport::checkValidOnSaveAndUpload()
 void TestReport::saveDataWritesParametersOnce()
 {
     TProgramDirScope program;
-    TFakeServices services;
-    TFakeReportWindow window;
+    TFakeSession session;
     TFakeValidationWindow validation;
     auto file = TTallixFile::Create(FacultyXml(), QString());
     TReport* report = file->Reports()[0].get();
     report->Load();
-    services.Windows[report] = &window;
+    session.Open(report);
     report->SetValidationWindow(&validation);
-    window.Packet = ContingentRows().SaveToBytes();
+    session.Packet = ContingentRows().SaveToBytes();
     LoggingEnabled = true;
     report->SaveData();
     LoggingEnabled = false;
@@ -195,7 +194,7 @@ void TestReport::saveDataWritesParametersOnce()
     QCOMPARE(Xml(report->ParamsNode()), params);
     TDataPacket stored;
     report->GetData(stored);
-    QCOMPARE(stored.SaveToBytes(), window.Packet);
+    QCOMPARE(stored.SaveToBytes(), session.Packet);
     QCOMPARE(GetChildText(report->XMLNode().child("info"), "validresult", "", xeRaise), QStringLiteral("0"));
     QCOMPARE(validation.Refreshes, 1);
     QVERIFY(!report->GetModified()); // SaveData leaves the flag to the package's save
@@ -222,23 +221,22 @@ void TestReport::saveDataWritesParametersOnce()
 
 void TestReport::saveDataWithoutRowsChangesNothing()
 {
-    TFakeServices services;
-    TFakeReportWindow window; // a window without an open dataset hands over nothing
+    TFakeSession session; // a session without an open dataset hands over nothing
     auto file = TTallixFile::Create(FacultyXml(), QString());
     for (const auto& report : file->Reports())
         report->Load();
     const QByteArray before = file->Document()->SaveToBytes();
     file->Reports()[0]->SaveData();
-    services.Windows[file->Reports()[1].get()] = &window;
+    session.Open(file->Reports()[1].get());
     file->Reports()[1]->SaveData();
     QCOMPARE(file->Document()->SaveToBytes(), before);
 
-    // A window that refuses (an empty required add-info item) stops the save before anything is written.
-    struct TRefusingWindow : TFakeReportWindow
+    // A session that refuses (an empty required add-info item) stops the save before anything is written.
+    struct TRefusingSession : TFakeSession
     {
         QByteArray SaveRowsToPacket() override { throw Exception("add-info"); }
     } refusing;
-    services.Windows[file->Reports()[0].get()] = &refusing;
+    refusing.Open(file->Reports()[0].get());
     QVERIFY_THROWS_EXCEPTION(Exception, file->Reports()[0]->SaveData());
     QCOMPARE(file->Document()->SaveToBytes(), before);
 }
@@ -246,8 +244,7 @@ void TestReport::saveDataWithoutRowsChangesNothing()
 void TestReport::parameterNameXmlCannotCarry()
 {
     // A parameter written inside a repeater is listed under its written name, which no element can have.
-    TFakeServices services;
-    TFakeReportWindow window;
+    TFakeSession session;
     auto file =
         TTallixFile::Create(FacultyVariant({{"<groupfield name=\"form%s\"",
                                              "<fieldgroupparam name=\"kind%s\" datatype=\"dtInteger\">"
@@ -255,8 +252,8 @@ void TestReport::parameterNameXmlCannotCarry()
                             QString());
     TReport* report = file->Reports()[0].get();
     report->Load();
-    services.Windows[report] = &window;
-    window.Packet = ContingentRows().SaveToBytes();
+    session.Open(report);
+    session.Packet = ContingentRows().SaveToBytes();
     try {
         report->SaveData();
         QFAIL("invalid element name written");
@@ -271,19 +268,18 @@ void TestReport::parameterNameXmlCannotCarry()
 void TestReport::rowsComeBackAfterSavingThePackage()
 {
     TTestGuard messages;
-    TFakeServices services;
-    TFakeReportWindow window;
+    TFakeSession session;
     TTempDir dir;
     const QString pkg = dir.FilePath("faculty.pkg");
     auto file = TTallixFile::Create(FacultyXml(), QString());
     TReport* report = file->Reports()[0].get();
     report->Load();
     const TDataPacket rows = ContingentRows();
-    window.Packet = rows.SaveToBytes();
-    services.Windows[report] = &window;
+    session.Packet = rows.SaveToBytes();
+    session.Open(report);
     report->SetValidResult(false); // a posted row
     file->SaveAs(pkg);
-    services.Windows.clear();
+    session.Close();
 
     auto reopened = TTallixFile::Create(ReadPackage(pkg), pkg);
     TReport* again = reopened->Reports()[0].get();
@@ -291,7 +287,7 @@ void TestReport::rowsComeBackAfterSavingThePackage()
     QVERIFY(again->HasData());
     TDataPacket loaded;
     again->GetData(loaded);
-    QCOMPARE(loaded.SaveToBytes(), window.Packet);
+    QCOMPARE(loaded.SaveToBytes(), session.Packet);
     QCOMPARE(loaded.AsString(1, 10), QStringLiteral("Набір <2023> & ліцензія\r\nрядок 2"));
     QVERIFY(loaded.IsNull(1, 7));
     QCOMPARE(again->GetData(), report->GetData());

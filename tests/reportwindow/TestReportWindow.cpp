@@ -182,7 +182,7 @@ void TestReportWindow::informationSheet()
     QCOMPARE(info->item(4, 1)->text(),
              QStringLiteral("Невалидный. Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> "
                             "Валидация)."));
-    QCOMPARE(TfmReport::ReportStateText(m_main->CurrentPackage()->FindReport(1052)), QStringLiteral("Валидация отсутствует."));
+    QCOMPARE(TReportSession::ReportStateText(m_main->CurrentPackage()->FindReport(1052)), QStringLiteral("Валидация отсутствует."));
 }
 
 void TestReportWindow::deadlineTexts_data()
@@ -202,7 +202,7 @@ void TestReportWindow::deadlineTexts()
 {
     QFETCH(QDate, today);
     QFETCH(QString, text);
-    QCOMPARE(TfmReport::DeadlineText(m_main->CurrentPackage()->FindReport(1051), today), text);
+    QCOMPARE(TReportSession::DeadlineText(m_main->CurrentPackage()->FindReport(1051), today), text);
 }
 
 void TestReportWindow::filterChangeWaitsForRefresh()

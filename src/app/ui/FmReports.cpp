@@ -17,7 +17,6 @@
 #include "base/ui/TranslateWindow.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
-#include "model/Archive.h"
 #include "net/ui/FmConnectSetup.h"
 
 #include <QActionGroup>
@@ -47,7 +46,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     // A log never holds more than one run.
     QFile::remove(LogFileName());
 
-    m_model = new TPackageTreeModel(this);
+    m_model = new TPackageTreeModel(m_packages, this);
     m_tree = new QTreeView;
     m_tree->setObjectName(QStringLiteral("vstPackageList"));
     m_tree->setModel(m_model);
@@ -92,7 +91,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
 
-    SetMainServices(this);
+    m_packages.Subscribe(this);
     m_actionTimer = new QTimer(this);
     connect(m_actionTimer, &QTimer::timeout, this, &TfmReports::UpdateActions);
     m_actionTimer->start(200);
@@ -101,12 +100,12 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
 
 TfmReports::~TfmReports()
 {
-    if (MainServices() == this)
-        SetMainServices(nullptr);
+    m_packages.Unsubscribe(this);
     // Report windows go before their packages, the packages before the settings, which write the file last.
     CloseReportWindows(nullptr);
     delete m_model;
     m_model = nullptr;
+    m_packages.CloseAll();
 }
 
 QAction* TfmReports::NewAction(const char* objectName, const QString& caption)
@@ -218,60 +217,46 @@ void TfmReports::OpenPackageFiles(const QStringList& fileNames)
     UpdateActions();
 }
 
-int TfmReports::FindPackageRow(const QString& fileName) const
-{
-    for (int row = 0; row < m_model->PackageCount(); ++row)
-        if (m_model->Package(row)->FileName().compare(fileName, Qt::CaseInsensitive) == 0)
-            return row;
-    return -1;
-}
-
 void TfmReports::OpenPackageFile(const QString& fileName)
 {
-    if (FileExtNoDot(fileName).compare(QStringLiteral("pkg"), Qt::CaseInsensitive) != 0)
-        return;
-    const int open = FindPackageRow(fileName);
-    if (open >= 0) {
-        const QModelIndex index = m_model->PackageIndex(open);
-        m_tree->setCurrentIndex(index);
+    bool alreadyOpen = false;
+    TTallixFile* package = m_packages.Open(fileName, &alreadyOpen);
+    if (package && alreadyOpen) {
+        m_tree->setCurrentIndex(m_model->PackageIndex(m_packages.IndexOf(package)));
         m_tree->setFocus();
-        return;
     }
-    TTempDir work;
-    UnzipFile(fileName, QStringLiteral("*.xml"), work.Path());
-    const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
-    QFile file(dataFile);
-    if (!QFileInfo(dataFile).isFile())
-        throw Exception(Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), dataFile, file.errorString()));
-    AddPackage(file.readAll(), fileName);
 }
 
 void TfmReports::AddPackage(const QByteArray& data, const QString& fileName)
 {
-    if (data.isEmpty())
-        return;
-    // A package either opens whole or not at all: it enters the tree only once it is built.
-    std::unique_ptr<TTallixFile> package = TTallixFile::Create(data, fileName);
-    TTallixFile* added = package.get();
-    const QModelIndex index = m_model->AddPackage(std::move(package));
-    SetCurrentPackage(added);
-    m_tree->expand(index);
-    const QModelIndex reports = m_model->ReportsIndex(index.row());
+    m_packages.Add(data, fileName);
+}
+
+void TfmReports::PackageAdded(TTallixFile* package, int index)
+{
+    SetCurrentPackage(package);
+    const QModelIndex node = m_model->PackageIndex(index);
+    m_tree->expand(node);
+    const QModelIndex reports = m_model->ReportsIndex(index);
     if (reports.isValid())
         m_tree->expand(reports);
-    m_tree->setCurrentIndex(index);
+    m_tree->setCurrentIndex(node);
     m_tree->setFocus();
     UpdateActions();
 }
 
-bool TfmReports::AnyPackageModified() const
+void TfmReports::PackageRemoving(TTallixFile* package, int)
 {
-    for (int row = 0; row < m_model->PackageCount(); ++row)
-        if (m_model->Package(row)->GetModified())
-            return true;
-    return false;
+    CloseReportWindows(package);
+    if (m_currentPackage == package)
+        SetCurrentPackage(nullptr);
+}
+
+void TfmReports::PackageRemoved(int)
+{
+    // The focus moves to another package, which becomes current.
+    FocusChanged(m_tree->currentIndex());
+    UpdateActions();
 }
 
 void TfmReports::CloseFocusedPackage()
@@ -281,12 +266,7 @@ void TfmReports::CloseFocusedPackage()
         index = index.parent();
     if (!index.isValid())
         return;
-    CloseReportWindows(m_model->Package(index.row()));
-    SetCurrentPackage(nullptr);
-    m_model->RemovePackage(index.row());
-    // The focus moves to another package, which becomes current.
-    FocusChanged(m_tree->currentIndex());
-    UpdateActions();
+    m_packages.Close(m_model->Package(index.row()));
 }
 
 void TfmReports::FocusChanged(const QModelIndex& current)
@@ -328,7 +308,6 @@ void TfmReports::SavePackage()
         return;
     }
     m_currentPackage->Save();
-    RefreshTree();
 }
 
 bool TfmReports::SavePackageAs()
@@ -344,7 +323,7 @@ bool TfmReports::SavePackageAs()
     if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
         return false;
     m_currentPackage->SaveAs(name);
-    RefreshTree();
+    m_model->RefreshTexts(); // the caption shows the new file name
     UpdateActions();
     return true;
 }
@@ -377,12 +356,6 @@ void TfmReports::ClosePackage()
 void TfmReports::ShowHelp()
 {
     ShowHelpContents(m_helpFile, this);
-}
-
-void TfmReports::RefreshTree()
-{
-    if (m_model)
-        m_model->RefreshTexts();
 }
 
 QList<TfmReport*> TfmReports::ReportWindows() const
@@ -439,18 +412,6 @@ void TfmReports::CloseReportWindows(const TTallixFile* package)
         // Gone at once, not later: the report it shows is about to be freed.
         delete window->parentWidget();
     }
-}
-
-void TfmReports::RefreshReportWindows(TTallixFile* package)
-{
-    for (TfmReport* window : ReportWindows())
-        if (window->Report()->Package() == package)
-            window->Build();
-}
-
-IReportWindow* TfmReports::FindReportWindow(const TReport* report)
-{
-    return ReportWindowOf(report);
 }
 
 void TfmReports::SubWindowActivated(QMdiSubWindow* sub)

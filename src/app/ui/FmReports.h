@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainServices.h"
+#include "model/PackageList.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -20,7 +20,7 @@ class TfmReport;
 class QMdiSubWindow;
 
 // The main window: the open packages as a tree above the report windows.
-class TfmReports : public QMainWindow, public IMainServices
+class TfmReports : public QMainWindow, public IPackageListObserver
 {
     Q_OBJECT
 
@@ -33,7 +33,8 @@ public:
     void OpenPackageFiles(const QStringList& fileNames);
     void OpenPackageFile(const QString& fileName);
     void AddPackage(const QByteArray& data, const QString& fileName);
-    bool AnyPackageModified() const;
+    bool AnyPackageModified() const { return m_packages.AnyModified(); }
+    TPackageList& Packages() { return m_packages; }
     void UpdateActions();
     // Opens the packages named on the command line once the window is on screen.
     void OpenAfterShow(const QStringList& fileNames);
@@ -48,10 +49,10 @@ public:
     QTreeView* PackageTree() const { return m_tree; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
 
-    // IMainServices
-    void RefreshTree() override;
-    void RefreshReportWindows(TTallixFile* package) override;
-    IReportWindow* FindReportWindow(const TReport* report) override;
+    // IPackageListObserver
+    void PackageAdded(TTallixFile* package, int index) override;
+    void PackageRemoving(TTallixFile* package, int index) override;
+    void PackageRemoved(int index) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,7 +64,6 @@ private:
     void CreateActions();
     QAction* NewAction(const char* objectName, const QString& caption);
     void SetCurrentPackage(TTallixFile* package);
-    int FindPackageRow(const QString& fileName) const;
     void CloseFocusedPackage();
     void FocusChanged(const QModelIndex& current);
     void NodeActivated(const QModelIndex& index);
@@ -77,6 +77,8 @@ private:
 
     // First member: it is destroyed last, after the packages, and writes the settings file then.
     std::unique_ptr<TMainSettings> m_settings;
+    // Then the packages: the report windows and the tree let go of them first.
+    TPackageList m_packages;
     TPackageTreeModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
     QMdiArea* m_mdiArea = nullptr;

@@ -21,7 +21,8 @@ struct TPackageTreeModel::TNode
     }
 };
 
-TPackageTreeModel::TPackageTreeModel(QObject* parent) : QAbstractItemModel(parent)
+TPackageTreeModel::TPackageTreeModel(TPackageList& packages, QObject* parent)
+    : QAbstractItemModel(parent), m_packages(packages)
 {
     m_icons[nkFile] = QIcon(QStringLiteral(":/icons/package.svg"));
     m_icons[nkInfo] = QIcon(QStringLiteral(":/icons/info.svg"));
@@ -29,9 +30,17 @@ TPackageTreeModel::TPackageTreeModel(QObject* parent) : QAbstractItemModel(paren
     m_icons[nkGuide] = QIcon(QStringLiteral(":/icons/guide.svg"));
     m_icons[nkLocalGuide] = QIcon(QStringLiteral(":/icons/localguide.svg"));
     m_icons[nkReports] = QIcon(QStringLiteral(":/icons/reports.svg"));
+    for (int i = 0; i < m_packages.Count(); ++i)
+        PackageAdded(m_packages.At(i), i);
+    m_packages.Subscribe(this);
 }
 
-TPackageTreeModel::~TPackageTreeModel() = default;
+TPackageTreeModel::~TPackageTreeModel()
+{
+    m_packages.Unsubscribe(this);
+    for (int i = 0; i < m_packages.Count(); ++i)
+        m_packages.At(i)->PackageEvents().Unsubscribe(this);
+}
 
 std::unique_ptr<TPackageTreeModel::TNode> TPackageTreeModel::BuildPackageNode(TTallixFile* package)
 {
@@ -51,35 +60,41 @@ std::unique_ptr<TPackageTreeModel::TNode> TPackageTreeModel::BuildPackageNode(TT
     return root;
 }
 
-QModelIndex TPackageTreeModel::AddPackage(std::unique_ptr<TTallixFile> package)
+void TPackageTreeModel::PackageAdded(TTallixFile* package, int index)
 {
-    const int row = int(m_packages.size());
     // The tree keeps the guides in the order the package was built in, whatever lookups do to the list later.
-    auto node = BuildPackageNode(package.get());
-    node->Row = row;
-    beginInsertRows(QModelIndex(), row, row);
-    m_packages.push_back(std::move(package));
-    m_roots.push_back(std::move(node));
-    endInsertRows();
-    return index(row, 0);
-}
-
-void TPackageTreeModel::RemovePackage(int row)
-{
-    if (row < 0 || row >= int(m_packages.size()))
-        return;
-    beginRemoveRows(QModelIndex(), row, row);
-    std::unique_ptr<TTallixFile> doomed = std::move(m_packages[size_t(row)]);
-    m_packages.erase(m_packages.begin() + row);
-    m_roots.erase(m_roots.begin() + row);
+    auto node = BuildPackageNode(package);
+    beginInsertRows(QModelIndex(), index, index);
+    m_roots.insert(m_roots.begin() + index, std::move(node));
     for (size_t i = 0; i < m_roots.size(); ++i)
         m_roots[i]->Row = int(i);
+    endInsertRows();
+    package->PackageEvents().Subscribe(this);
+}
+
+void TPackageTreeModel::PackageRemoving(TTallixFile* package, int index)
+{
+    package->PackageEvents().Unsubscribe(this);
+    beginRemoveRows(QModelIndex(), index, index);
+    m_roots.erase(m_roots.begin() + index);
+    for (size_t i = 0; i < m_roots.size(); ++i)
+        m_roots[i]->Row = int(i);
+}
+
+void TPackageTreeModel::PackageRemoved(int)
+{
     endRemoveRows();
+}
+
+void TPackageTreeModel::NodeChanged(TReportNode*)
+{
+    // A package's caption shows the marks of everything below it: the whole tree is repainted.
+    RefreshTexts();
 }
 
 TTallixFile* TPackageTreeModel::Package(int row) const
 {
-    return row >= 0 && row < int(m_packages.size()) ? m_packages[size_t(row)].get() : nullptr;
+    return m_packages.At(row);
 }
 
 TPackageTreeModel::TNode* TPackageTreeModel::NodeFor(const QModelIndex& index) const

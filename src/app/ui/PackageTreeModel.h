@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TallixFile.h"
+#include "model/PackageList.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -9,13 +9,14 @@
 #include <vector>
 
 // The open packages as a tree: package, then its information, guides and reports nodes with their children.
-// The model owns the package documents.
-class TPackageTreeModel : public QAbstractItemModel
+// It follows the package list and the packages' own announcements.
+class TPackageTreeModel : public QAbstractItemModel, public IPackageListObserver, public IPackageObserver
 {
     Q_OBJECT
 
 public:
-    explicit TPackageTreeModel(QObject* parent = nullptr);
+    // The list must outlive the model.
+    explicit TPackageTreeModel(TPackageList& packages, QObject* parent = nullptr);
     ~TPackageTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -24,9 +25,7 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    QModelIndex AddPackage(std::unique_ptr<TTallixFile> package);
-    void RemovePackage(int row);
-    int PackageCount() const { return int(m_packages.size()); }
+    int PackageCount() const { return m_packages.Count(); }
     TTallixFile* Package(int row) const;
     TTallixFile* PackageOf(const QModelIndex& index) const;
     TReportNode* NodeOf(const QModelIndex& index) const;
@@ -36,12 +35,19 @@ public:
     // Repaints every text: the " *" marks follow the modified flags.
     void RefreshTexts();
 
+    // IPackageListObserver
+    void PackageAdded(TTallixFile* package, int index) override;
+    void PackageRemoving(TTallixFile* package, int index) override;
+    void PackageRemoved(int index) override;
+    // IPackageObserver
+    void NodeChanged(TReportNode* node) override;
+
 private:
     struct TNode;
     std::unique_ptr<TNode> BuildPackageNode(TTallixFile* package);
     TNode* NodeFor(const QModelIndex& index) const;
 
-    std::vector<std::unique_ptr<TTallixFile>> m_packages;
+    TPackageList& m_packages;
     std::vector<std::unique_ptr<TNode>> m_roots;
     QIcon m_icons[7];
 };

@@ -4,13 +4,11 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/Language.h"
-#include "base/Messager.h"
-#include "base/MainSettings.h"
-#include "base/Settings.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/TranslateWindow.h"
 #include "editing/MemDataSet.h"
 #include "editing/ReportDataSet.h"
+#include "editing/ReportSession.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/DataSetModel.h"
 #include "editing/ui/GridHeader.h"
@@ -43,13 +41,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 constexpr int PanelHeight = 50;
 } // namespace
 
 TfmReport::TfmReport(TReport* report, QWidget* parent)
-    : QWidget(parent), m_report(report), m_dataSet(std::make_unique<TReportDataSet>(report, this))
+    : QWidget(parent), m_report(report), m_session(std::make_unique<TReportSession>(report))
 {
+    m_session->SetView(this);
     setObjectName(QStringLiteral("fmReport"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
@@ -63,11 +61,12 @@ TfmReport::TfmReport(TReport* report, QWidget* parent)
 TfmReport::~TfmReport()
 {
     Unbind();
+    m_session->SetView(nullptr);
 }
 
 bool TfmReport::Busy() const
 {
-    return m_dataSet->Busy();
+    return m_session->Busy();
 }
 
 void TfmReport::CreateActions()
@@ -95,12 +94,18 @@ void TfmReport::CreateActions()
     for (QAction* a : {actRefresh, actPost})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
-    connect(actRefresh, &QAction::triggered, this, [this] { Guarded([this] { Refresh(); }); });
-    connect(actResetParams, &QAction::triggered, this, [this] { Guarded([this] { ResetParams(); }); });
+    connect(actRefresh, &QAction::triggered, this, [this] {
+        Guarded([this] { m_session->Refresh(); });
+        UpdateActions();
+    });
+    connect(actResetParams, &QAction::triggered, this, [this] { Guarded([this] { m_session->ResetParams(); }); });
     connect(actAddRow, &QAction::triggered, this, [this] { Guarded([this] { AddRow(); }); });
     connect(actDelRow, &QAction::triggered, this, [this] { Guarded([this] { DeleteRows(); }); });
     connect(actPost, &QAction::triggered, this, [this] { Guarded([this] { PostRow(); }); });
-    connect(actClear, &QAction::triggered, this, [this] { Guarded([this] { ClearRows(); }); });
+    connect(actClear, &QAction::triggered, this, [this] {
+        Guarded([this] { m_session->ClearRows(); });
+        UpdateActions();
+    });
     connect(actClose, &QAction::triggered, this, [this] {
         if (QWidget* frame = parentWidget())
             frame->close();
@@ -175,8 +180,8 @@ void TfmReport::CreateLayout()
     column->addWidget(button(actPost));
     connect(m_refreshLock, &QCheckBox::clicked, this, [this](bool checked) {
         UpdateActions();
-        if (checked)
-            Guarded([this] { Refresh(); });
+        Guarded([this, checked] { m_session->SetRefreshLock(checked); });
+        UpdateActions();
     });
 
     auto* top = new QWidget;
@@ -190,7 +195,7 @@ void TfmReport::CreateLayout()
     m_grid->setObjectName(QStringLiteral("grData"));
     m_model = new TDataSetModel(this);
     m_model->SetMarker([this](const TMemDataSet& dataSet, int field, const QVariant& value) {
-        return m_dataSet->IsOutOfGuide(dataSet, field, value);
+        return m_session->DataSet().IsOutOfGuide(dataSet, field, value);
     });
     m_grid->setModel(m_model);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -225,53 +230,32 @@ void TfmReport::CreateLayout()
 
 void TfmReport::Build()
 {
-    // What the window shows now goes into the report before it is read again.
-    if (m_built)
-        m_report->SaveData();
+    m_session->Build();
+    setWindowTitle(m_report->GetCaption());
+    UpdateActions();
+}
+
+void TfmReport::SessionRebuilding()
+{
     m_model->SetDataSet(nullptr, {});
     ClearFilterPanels();
-    m_report->Load();
+}
 
-    m_refreshLock->setChecked(ReadSetting(QStringLiteral("RefreshLock")).toBool());
-    m_dataSet->SetBusy(true);
-    m_dataSet->BuildDataset();
+void TfmReport::SessionBuilt()
+{
+    m_refreshLock->setChecked(m_session->RefreshLock());
     CreateFilterPanels();
     LayoutFilterPanels();
     FillInformation();
     m_comment->setPlainText(m_report->Comment());
     m_tabs->setCurrentIndex(0);
-
-    m_dataSet->LoadRows();
     BuildAddInfo();
-    m_built = true;
-    m_dataSet->StartFiltering();
-    for (TLookupComboBox* box : m_boxes)
-        box->SetBusy(false);
-    setWindowTitle(m_report->GetCaption());
-    UpdateActions();
-}
-
-void TfmReport::Rebuild()
-{
-    // Called from inside change notifications: the rebuild replaces the objects that are notifying.
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        Guarded([this] { Build(); });
-    });
-}
-
-void TfmReport::RebuildWindow()
-{
-    Build();
 }
 
 void TfmReport::Unbind()
 {
-    // The lookups of the report's description point at this window's boxes and columns, and the grid at the
-    // dataset: both let go once the window is closed, before another window may load the report again.
+    // The grid points at the session's dataset and the boxes at its filter values: both let go once the window
+    // is closed.
     if (m_unbound)
         return;
     m_unbound = true;
@@ -282,8 +266,6 @@ void TfmReport::Unbind()
 
 void TfmReport::ClearFilterPanels()
 {
-    for (TLookupParam* param : m_dataSet->FilterParams())
-        param->SetControl(nullptr);
     for (QWidget* panel : m_panels)
         delete panel;
     m_panels.clear();
@@ -299,14 +281,14 @@ void TfmReport::ClearPickLists()
         delete delegate;
     }
     m_delegates.clear();
-    for (TFieldOfCDS* field : m_dataSet->Fields())
-        if (field->Kind() == fkFieldGroupParam)
-            static_cast<TLookupGrid*>(field)->SetColumn(nullptr);
 }
 
 void TfmReport::CreateFilterPanels()
 {
-    for (TLookupParam* param : m_dataSet->FilterParams()) {
+    const std::vector<TLookupParam*>& params = m_session->FilterParams();
+    for (size_t i = 0; i < params.size(); ++i) {
+        TLookupParam* param = params[i];
+        const int index = int(i);
         auto* panel = new QWidget(m_groupsContent);
         panel->setObjectName(QStringLiteral("p_") + param->Name());
         const int width = param->ComponentWidth();
@@ -316,12 +298,10 @@ void TfmReport::CreateFilterPanels()
         auto* box = new TLookupComboBox(panel);
         box->setObjectName(param->Name());
         box->setGeometry(4, 23, width > 8 ? width - 8 : 0, box->sizeHint().height());
-        box->SetBusy(true);
-        param->SetControl(box);
-        param->RefreshControl(param->DefaultKey());
-        const QString name = param->Name();
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
-                [this, name] { Guarded([this, name] { FilterChanged(name); }); });
+        box->Show(&m_session->FilterBox(index));
+        connect(box, &TLookupComboBox::EntryChosen, this, [this, index](int entry) {
+            Guarded([this, index, entry] { m_session->ChooseFilterEntry(index, entry); });
+        });
         panel->show();
         m_panels.push_back(panel);
         m_boxes.push_back(box);
@@ -359,113 +339,62 @@ void TfmReport::LayoutFilterPanels()
     m_groups->setMinimumHeight(m_groups->horizontalScrollBar()->isVisible() ? 72 : 50);
 }
 
-QString TfmReport::DeadlineText(const TReport* report, const QDate& today)
-{
-    const QDate deadline = report->Deadline();
-    const QString overdue =
-        deadline < today ? Fmt(Translate("на сегодняшнюю дату %s отчет считается просроченным"), today.toString(DateFormat))
-                         : Fmt(Translate("на сегодняшнюю дату %s отчет НЕ считается просроченным"),
-                               today.toString(DateFormat));
-    return Fmt(Translate("%d дней, до %s, "), QString::number(report->TimeLimit()), deadline.toString(DateFormat)) +
-           overdue;
-}
-
-QString TfmReport::ReportStateText(const TReport* report)
-{
-    if (!report->HasValidation())
-        return Translate("Валидация отсутствует.");
-    if (report->ValidResult())
-        return Translate("Валидный.");
-    return Translate("Невалидный. Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> Валидация).");
-}
-
 void TfmReport::FillInformation()
 {
-    const QString rows[5][2] = {
-        {Translate("ID отчета"), QString::number(m_report->ReportID())},
-        {Translate("Заголовок"), m_report->Title()},
-        {Translate("Период"), m_report->BeginDate().toString(DateFormat) + QStringLiteral(" - ") +
-                                  m_report->EndDate().toString(DateFormat)},
-        {Translate("Срок подачи"), DeadlineText(m_report, QDate::currentDate())},
-        {Translate("Отчет"), ReportStateText(m_report)},
-    };
-    for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 2; ++col)
-            m_info->setItem(row, col, new QTableWidgetItem(rows[row][col]));
+    const auto rows = TReportSession::InformationRows(m_report, QDate::currentDate());
+    for (int row = 0; row < int(rows.size()); ++row) {
+        m_info->setItem(row, 0, new QTableWidgetItem(rows[size_t(row)].first));
+        m_info->setItem(row, 1, new QTableWidgetItem(rows[size_t(row)].second));
+    }
 }
 
 void TfmReport::RefreshReportState()
 {
     if (QTableWidgetItem* item = m_info->item(4, 1))
-        item->setText(ReportStateText(m_report));
+        item->setText(TReportSession::ReportStateText(m_report));
 }
 
 void TfmReport::BuildAddInfo()
 {
     int top = 3;
-    int n = 0;
-    for (const auto& item : m_report->AddInfo()) {
-        const bool label = item->Editor == QLatin1String("label");
-        const bool text = item->Editor == QLatin1String("text");
-        if (!label && !text) {
-            ++n;
-            continue;
-        }
-        const QString labelName = QStringLiteral("L_%1").arg(n);
+    const std::vector<TAddInfoInput>& inputs = m_session->AddInfoInputs();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const TAddInfoInput& input = inputs[i];
+        const QString labelName = QStringLiteral("L_%1").arg(input.Position);
         if (!m_addInfoContent->findChild<QLabel*>(labelName)) {
-            auto* caption = new QLabel(item->Title, m_addInfoContent);
+            auto* caption = new QLabel(input.Item->Title, m_addInfoContent);
             caption->setObjectName(labelName);
             caption->move(10, top + 4);
             caption->show();
         }
-        if (text) {
-            const QString editName = item->ControlName.isEmpty() ? QStringLiteral("E_%1").arg(n) : item->ControlName;
-            if (!m_addInfoContent->findChild<QLineEdit*>(editName)) {
-                auto* edit = new QLineEdit(item->Value, m_addInfoContent);
-                edit->setObjectName(editName);
+        if (input.HasEdit) {
+            auto* edit = m_addInfoContent->findChild<QLineEdit*>(input.ControlName);
+            if (!edit) {
+                edit = new QLineEdit(input.Text, m_addInfoContent);
+                edit->setObjectName(input.ControlName);
                 edit->setGeometry(120, top, 300, edit->sizeHint().height());
-                connect(edit, &QLineEdit::textEdited, this, [this] { m_report->SetModified(true); });
                 edit->show();
             }
-            item->ControlName = editName;
+            // The edit survives rebuilds; its input's place in the list may not.
+            edit->disconnect(this);
+            const int index = int(i);
+            connect(edit, &QLineEdit::textChanged, this, [this, index](const QString& text) {
+                Guarded([this, index, &text] { m_session->SetAddInfoText(index, text); });
+            });
         }
         top += 27;
-        ++n;
     }
     m_addInfoContent->resize(440, top + 3);
-}
-
-void TfmReport::CommitAddInfo()
-{
-    for (const auto& item : m_report->AddInfo()) {
-        if (item->Editor != QLatin1String("text") || item->ControlName.isEmpty())
-            continue;
-        auto* edit = m_addInfoContent->findChild<QLineEdit*>(item->ControlName);
-        if (!edit)
-            continue;
-        if (item->Required && edit->text().trimmed().isEmpty())
-            throw Exception(Translate(
-                "Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения."));
-        item->SetValue(edit->text());
-    }
-}
-
-QByteArray TfmReport::SaveRowsToPacket()
-{
-    // Before the first build there is nothing of the window's to store.
-    if (!m_built || !m_dataSet->Data().Active())
-        return QByteArray();
-    CommitAddInfo();
-    return m_dataSet->SaveRowsToPacket();
 }
 
 void TfmReport::SetGridColumns(TMemDataSet& dataSet, bool summary)
 {
     ClearPickLists();
     std::vector<TFieldOfCDS*> fields;
-    if (!summary && m_dataSet->DBCode())
-        fields.push_back(m_dataSet->DBCode());
-    for (TFieldOfCDS* field : m_dataSet->Fields())
+    TReportDataSet& rows = m_session->DataSet();
+    if (!summary && rows.DBCode())
+        fields.push_back(rows.DBCode());
+    for (TFieldOfCDS* field : rows.Fields())
         fields.push_back(field);
     std::vector<TDataSetModel::TColumn> columns;
     for (TFieldOfCDS* field : fields) {
@@ -485,11 +414,8 @@ void TfmReport::SetGridColumns(TMemDataSet& dataSet, bool summary)
             continue;
         m_grid->setColumnWidth(c, field->ComponentWidth() > 0 ? field->ComponentWidth() : 100);
         m_grid->Footer()->SetColumn(c, field->Footer());
-        if (field->Kind() == fkFieldGroupParam && field->CtrlType() == ctCombobox) {
-            auto* delegate = new TPickListDelegate(m_grid);
-            auto* lookup = static_cast<TLookupGrid*>(field);
-            lookup->SetColumn(delegate);
-            lookup->RefreshControl(QString());
+        if (const TPickList* pickList = m_session->PickList(field)) {
+            auto* delegate = new TPickListDelegate(pickList, m_grid);
             m_grid->setItemDelegateForColumn(c, delegate);
             m_delegates.emplace_back(c, delegate);
         }
@@ -509,11 +435,12 @@ void TfmReport::ShowDataSet(TMemDataSet& dataSet, bool summary)
 
 void TfmReport::UpdateActions()
 {
-    const TDataSetState state = m_dataSet->Data().State();
+    TReportDataSet& rows = m_session->DataSet();
+    const TDataSetState state = rows.Data().State();
     const bool editing = state == dsEdit || state == dsInsert;
-    const bool readOnly = m_dataSet->SummaryShown();
+    const bool readOnly = rows.SummaryShown();
     m_groups->setEnabled(!editing);
-    actDelRow->setEnabled(!editing && !readOnly && !m_dataSet->ShownDataSet().IsEmpty());
+    actDelRow->setEnabled(!editing && !readOnly && !rows.ShownDataSet().IsEmpty());
     actAddRow->setEnabled(!editing && !readOnly);
     m_refreshButton->setEnabled(!m_refreshLock->isChecked());
     actRefresh->setEnabled(!m_refreshLock->isChecked());
@@ -524,50 +451,16 @@ void TfmReport::UpdateActions()
     actValidation->setEnabled(false); // and the validation window with the validation rules
 }
 
-void TfmReport::FilterChanged(const QString& name)
+void TfmReport::FilterBoxChanged(int index)
 {
-    if (Busy())
-        return;
-    for (TLookupParam* param : m_dataSet->FilterParams()) {
-        if (param->Name() == name) {
-            param->UpdateColor();
-            break;
-        }
-    }
-    if (m_refreshLock->isChecked())
-        Refresh();
-}
-
-void TfmReport::Refresh()
-{
-    m_dataSet->ApplyView();
-    m_report->RememberFilterValues();
-    UpdateActions();
-}
-
-void TfmReport::ResetParams()
-{
-    m_dataSet->SetBusy(true);
-    try {
-        for (TLookupParam* param : m_dataSet->FilterParams())
-            param->SelectDefault();
-    } catch (...) {
-        m_dataSet->SetBusy(false);
-        if (m_refreshLock->isChecked())
-            Guarded([this] { Refresh(); });
-        throw;
-    }
-    m_dataSet->SetBusy(false);
-    for (TLookupParam* param : m_dataSet->FilterParams())
-        param->UpdateColor();
-    if (m_refreshLock->isChecked())
-        Refresh();
+    if (index >= 0 && index < int(m_boxes.size()))
+        m_boxes[size_t(index)]->Sync();
 }
 
 void TfmReport::AddRow()
 {
-    m_dataSet->AddRow();
-    const int row = m_model->RowOfRecord(m_dataSet->Data().Current());
+    m_session->AddRow();
+    const int row = m_model->RowOfRecord(m_session->Data().Current());
     if (row >= 0) {
         m_grid->setCurrentIndex(m_model->index(row, 0));
         m_grid->scrollTo(m_model->index(row, 0));
@@ -577,43 +470,22 @@ void TfmReport::AddRow()
 
 void TfmReport::DeleteRows()
 {
-    if (m_dataSet->SummaryShown())
-        return;
-    const QList<int> rows = m_grid->SelectedRows();
-    if (rows.isEmpty())
-        return;
-    const QString question = rows.size() == 1 ? Translate("Удалить запись?")
-                                              : Fmt(Translate("Удалить выбранные записи (%d)?"), QString::number(rows.size()));
-    if (!AskYesNo(question))
-        return;
-    // From the last row up, so that the rows still to go keep their places.
     std::vector<int> records;
-    for (int row : rows)
+    for (int row : m_grid->SelectedRows())
         records.push_back(m_model->RecordOfRow(row));
-    std::sort(records.rbegin(), records.rend());
-    TMemDataSet& data = m_dataSet->Data();
-    for (int record : records) {
-        data.MoveTo(record);
-        m_dataSet->DeleteRow();
-    }
+    m_session->DeleteRecords(std::move(records));
 }
 
 void TfmReport::PostRow()
 {
     if (m_grid->IsEditing())
         m_grid->setCurrentIndex(m_grid->currentIndex()); // commits the open editor
-    m_dataSet->PostRow();
-}
-
-void TfmReport::ClearRows()
-{
-    m_dataSet->ClearRows();
-    UpdateActions();
+    m_session->PostRow();
 }
 
 void TfmReport::CurrentRowChanged(int row, int previousRow)
 {
-    TMemDataSet& data = m_dataSet->ShownDataSet();
+    TMemDataSet& data = m_session->DataSet().ShownDataSet();
     if (!data.Active() || row < 0)
         return;
     const int record = m_model->RecordOfRow(row);
@@ -642,7 +514,7 @@ bool TfmReport::eventFilter(QObject* watched, QEvent* event)
         LayoutFilterPanels();
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        TMemDataSet& data = m_dataSet->ShownDataSet();
+        TMemDataSet& data = m_session->DataSet().ShownDataSet();
         if (key->key() == Qt::Key_Escape && !m_grid->IsEditing() &&
             (data.State() == dsEdit || data.State() == dsInsert)) {
             Guarded([&] { data.Cancel(); });
@@ -663,20 +535,11 @@ void TfmReport::CloseWithoutQuestions()
 
 void TfmReport::closeEvent(QCloseEvent* event)
 {
-    if (!m_forceClose && m_report->GetModified()) {
-        if (!AskYesNo(Translate("Отчет не сохранен. Закрыть с потерей изменений?"))) {
-            event->ignore();
-            return;
-        }
-        m_report->SetModified(false);
+    if (!m_forceClose && !m_session->ConfirmClose()) {
+        event->ignore();
+        return;
     }
-    Guarded([this] {
-        if (TMainSettings::Current())
-            WriteSetting(QStringLiteral("RefreshLock"), m_refreshLock->isChecked());
-    });
-    Messager().Unregister(QString::number(m_report->ReportID()));
-    if (!m_forceClose && m_report->GetModified())
-        Guarded([this] { m_report->SaveData(); });
+    m_session->Close(!m_forceClose);
     Unbind();
     event->accept();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editing/IReportView.h"
-#include "model/ReportWindowLink.h"
+#include "editing/ReportSession.h"
 
 #include <QWidget>
 
@@ -22,20 +21,21 @@ class TDataSetModel;
 class TLookupComboBox;
 class TPickListDelegate;
 class TReport;
-class TReportDataSet;
 
 // The window in which the user fills one report: filter boxes, information, additional information and the
-// description above the grid of rows. At most one window per report.
-class TfmReport : public QWidget, public IReportView, public IReportWindow
+// description above the grid of rows. A view over the report's session, which it owns; at most one per report.
+class TfmReport : public QWidget, public IReportSessionView
 {
     Q_OBJECT
 
 public:
+    // Raises when the report is open elsewhere.
     explicit TfmReport(TReport* report, QWidget* parent = nullptr);
     ~TfmReport() override;
 
     TReport* Report() const { return m_report; }
-    TReportDataSet* DataSet() const { return m_dataSet.get(); }
+    TReportSession& Session() { return *m_session; }
+    TReportDataSet* DataSet() const { return &m_session->DataSet(); }
     TDBGrid* Grid() const { return m_grid; }
     TDataSetModel* GridModel() const { return m_model; }
     QMenu* ReportMenu() const { return m_menu; }
@@ -47,17 +47,12 @@ public:
     void CloseWithoutQuestions();
     void UpdateActions();
 
-    // IReportWindow
-    QByteArray SaveRowsToPacket() override;
-    void Rebuild() override;
-    // IReportView
+    // IReportSessionView
+    void SessionRebuilding() override;
+    void SessionBuilt() override;
     void ShowDataSet(TMemDataSet& dataSet, bool summary) override;
     void RefreshReportState() override;
-    void RebuildWindow() override;
-
-    // Texts of the information sheet for a report and a day; public for the tests.
-    static QString DeadlineText(const TReport* report, const QDate& today);
-    static QString ReportStateText(const TReport* report);
+    void FilterBoxChanged(int index) override;
 
     QAction* actRefresh = nullptr;
     QAction* actResetParams = nullptr;
@@ -84,22 +79,15 @@ private:
     void LayoutFilterPanels();
     void FillInformation();
     void BuildAddInfo();
-    void CommitAddInfo();
     void SetGridColumns(TMemDataSet& dataSet, bool summary);
-    void FilterChanged(const QString& name);
-    void Refresh();
-    void ResetParams();
     void DeleteRows();
     void AddRow();
     void PostRow();
-    void ClearRows();
     void CurrentRowChanged(int row, int previousRow);
 
     TReport* m_report;
-    std::unique_ptr<TReportDataSet> m_dataSet;
-    bool m_built = false;
+    std::unique_ptr<TReportSession> m_session;
     bool m_forceClose = false;
-    bool m_rebuildQueued = false;
     bool m_unbound = false;
 
     QTabWidget* m_tabs = nullptr;

@@ -7,6 +7,10 @@ TLookupComboBox::TLookupComboBox(QWidget* parent) : QComboBox(parent)
 {
     setIconSize(QSize(16, 16));
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (!m_syncing)
+            emit EntryChosen(index);
+    });
 }
 
 int TLookupComboBox::ImageIndexFor(const TGuideItem* item)
@@ -18,52 +22,38 @@ int TLookupComboBox::ImageIndexFor(const TGuideItem* item)
     return item->InUse ? 13 : 12;
 }
 
-void TLookupComboBox::Clear()
+void TLookupComboBox::Show(const TListLookupBox* state)
 {
-    const QSignalBlocker quiet(this);
-    clear();
-    m_keys.clear();
-    m_items.clear();
-    setCurrentIndex(-1);
+    m_state = state;
+    m_generation = -1;
+    Sync();
 }
 
-void TLookupComboBox::Add(const QString& key, const QString& title, const TGuideItem* item)
+void TLookupComboBox::Sync()
 {
-    const QSignalBlocker quiet(this);
-    m_keys.push_back(key);
-    m_items.push_back(item);
-    addItem(MainImage(m_busy ? 16 : ImageIndexFor(item)), title);
-    // Adding to an empty box would select the first entry by itself; the parameter decides what is selected.
-    if (count() == 1)
-        setCurrentIndex(-1);
-}
-
-int TLookupComboBox::Count() const
-{
-    return int(m_keys.size());
+    m_syncing = true;
+    if (!m_state) {
+        clear();
+    } else {
+        if (m_generation != m_state->Generation) {
+            clear();
+            for (int i = 0; i < m_state->Count(); ++i)
+                addItem(MainImage(m_busy ? 16 : ImageIndexFor(m_state->Items[size_t(i)])), m_state->Titles.at(i));
+            m_generation = m_state->Generation;
+        }
+        setCurrentIndex(m_state->Index);
+        if (m_color != m_state->Color) {
+            m_color = m_state->Color;
+            setStyleSheet(m_color == ILookupBox::clYellow ? QStringLiteral("QComboBox { background-color: #ffff80; }")
+                                                          : QString());
+        }
+    }
+    m_syncing = false;
 }
 
 QString TLookupComboBox::KeyAt(int index) const
 {
-    return index >= 0 && size_t(index) < m_keys.size() ? m_keys[size_t(index)] : QString();
-}
-
-int TLookupComboBox::ItemIndex() const
-{
-    return currentIndex();
-}
-
-void TLookupComboBox::SetItemIndex(int index)
-{
-    setCurrentIndex(index);
-}
-
-void TLookupComboBox::SetColor(TColor color)
-{
-    if (m_color == color)
-        return;
-    m_color = color;
-    setStyleSheet(color == clYellow ? QStringLiteral("QComboBox { background-color: #ffff80; }") : QString());
+    return m_state && index >= 0 && index < m_state->Count() ? m_state->KeyAt(index) : QString();
 }
 
 void TLookupComboBox::SetBusy(bool busy)
@@ -74,6 +64,8 @@ void TLookupComboBox::SetBusy(bool busy)
 
 void TLookupComboBox::RefreshImages()
 {
+    if (!m_state || m_generation != m_state->Generation)
+        return;
     for (int i = 0; i < count(); ++i)
-        setItemIcon(i, MainImage(m_busy ? 16 : ImageIndexFor(m_items[size_t(i)])));
+        setItemIcon(i, MainImage(m_busy ? 16 : ImageIndexFor(m_state->Items[size_t(i)])));
 }

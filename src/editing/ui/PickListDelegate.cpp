@@ -1,60 +1,39 @@
 #include "editing/ui/PickListDelegate.h"
 
+#include "editing/PickList.h"
+
 #include <QComboBox>
 
-TPickListDelegate::TPickListDelegate(QObject* parent) : QStyledItemDelegate(parent)
+TPickListDelegate::TPickListDelegate(const TPickList* pickList, QObject* parent)
+    : QStyledItemDelegate(parent), m_pickList(pickList)
 {
-}
-
-void TPickListDelegate::SetLists(const QStringList& keys, const QStringList& titles)
-{
-    m_keys = keys;
-    m_titles = titles;
-}
-
-void TPickListDelegate::Clear()
-{
-    m_keys.clear();
-    m_titles.clear();
-}
-
-void TPickListDelegate::Add(const QString& key, const QString& title)
-{
-    m_keys << key;
-    m_titles << title;
-}
-
-QString TPickListDelegate::TitleOf(const QString& key) const
-{
-    const int i = int(m_keys.indexOf(key));
-    return i >= 0 && i < m_titles.size() ? m_titles.at(i) : key;
 }
 
 QWidget* TPickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("pickListEditor"));
-    box->addItems(m_titles);
+    box->addItems(m_pickList->Titles);
     return box;
 }
 
 void TPickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     auto* box = static_cast<QComboBox*>(editor);
-    box->setCurrentIndex(int(m_keys.indexOf(index.data(Qt::EditRole).toString())));
+    box->setCurrentIndex(int(m_pickList->Keys.indexOf(index.data(Qt::EditRole).toString())));
 }
 
 void TPickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* box = static_cast<QComboBox*>(editor);
     const int i = box->currentIndex();
-    if (i >= 0 && i < m_keys.size())
-        model->setData(index, m_keys.at(i), Qt::EditRole);
+    if (i >= 0 && i < m_pickList->Keys.size())
+        model->setData(index, m_pickList->Keys.at(i), Qt::EditRole);
 }
 
 QString TPickListDelegate::displayText(const QVariant& value, const QLocale& locale) const
 {
     if (value.isNull())
         return QString();
-    return TitleOf(QStyledItemDelegate::displayText(value, locale));
+    return m_pickList->TitleOf(QStyledItemDelegate::displayText(value, locale));
 }

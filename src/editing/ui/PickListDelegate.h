@@ -1,25 +1,19 @@
 #pragma once
 
-#include "model/ILookupColumn.h"
-
 #include <QStyledItemDelegate>
-#include <QStringList>
 
-// A drop-down column: the editor offers titles and stores the matching key.
-class TPickListDelegate : public QStyledItemDelegate, public ILookupColumn
+class TPickList;
+
+// A drop-down column: the editor offers the pick list's titles and stores the matching key.
+class TPickListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    explicit TPickListDelegate(QObject* parent = nullptr);
+    // The pick list belongs to the report session and must outlive the delegate.
+    explicit TPickListDelegate(const TPickList* pickList, QObject* parent = nullptr);
 
-    void SetLists(const QStringList& keys, const QStringList& titles);
-    // The field-group parameter fills the lists through these.
-    void Clear() override;
-    void Add(const QString& key, const QString& title) override;
-    const QStringList& Keys() const { return m_keys; }
-    const QStringList& Titles() const { return m_titles; }
-    QString TitleOf(const QString& key) const;
+    const TPickList& PickList() const { return *m_pickList; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -27,6 +21,5 @@ public:
     QString displayText(const QVariant& value, const QLocale& locale) const override;
 
 private:
-    QStringList m_keys;
-    QStringList m_titles;
+    const TPickList* m_pickList;
 };
