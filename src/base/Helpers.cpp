@@ -1,6 +1,7 @@
 #include "base/Helpers.h"
 
 #include "base/Exception.h"
+#include "base/Format.h"
 #include "base/Language.h"
 
 #include <QCoreApplication>
@@ -228,7 +229,8 @@ bool SameTextAscii(const char* a, const char* b)
 TTempDir::TTempDir() : m_path(CreateTempDir(TempPrefix))
 {
     if (m_path.isEmpty())
-        throw Exception(QStringLiteral("Cannot create a temporary directory in \"%1\"").arg(QDir::tempPath()));
+        throw Exception(
+            Fmt(TranslateToolkit(QStringLiteral("Cannot create a temporary directory in \"%s\"")), QDir::tempPath()));
 }
 
 TTempDir::~TTempDir()

@@ -164,10 +164,11 @@ void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
             continue;
         const int column = packet.FieldIndex(field.Name);
         if (column < 0)
-            throw Exception(Fmt(QStringLiteral("%s: Field '%s' not found"), m_name, field.Name));
+            throw Exception(Fmt(TranslateToolkit(QStringLiteral("%s: Field '%s' not found")), m_name, field.Name));
         if (packet.Field(column).Type != field.DataType)
-            throw Exception(Fmt(QStringLiteral("Type mismatch for field '%s', expecting: %s actual: %s"), field.Name,
-                                TypeName(field.DataType), TypeName(packet.Field(column).Type)));
+            throw Exception(
+                Fmt(TranslateToolkit(QStringLiteral("Type mismatch for field '%s', expecting: %s actual: %s")),
+                    field.Name, TypeName(field.DataType), TypeName(packet.Field(column).Type)));
         source[size_t(f)] = column;
     }
 
