@@ -406,6 +406,7 @@ void TestReportWindow::requiredAddInfoBlocksSave()
     QCOMPARE(window->findChild<QLabel*>("L_2")->text(), QStringLiteral("Телефон *"));
     QVERIFY(!window->findChild<QLabel*>("L_2")->toolTip().isEmpty());
     QCOMPARE(window->findChild<QLabel*>("L_0")->text(), QStringLiteral("Відповідальна особа"));
+    QCOMPARE(phone->placeholderText(), QStringLiteral("обязательное поле"));
     m_main->actSavePackage->trigger();
     QCOMPARE((*m_messages)->Shown.back().Text,
              QStringLiteral("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения.\n"

@@ -408,10 +408,8 @@ void TfmReport::BuildAddInfo()
                 edit = new QLineEdit(input.Text, m_addInfoContent);
                 edit->setObjectName(input.ControlName);
                 edit->setGeometry(editLeft, top, 300, edit->sizeHint().height());
-                if (input.Item->Required) {
+                if (input.Item->Required)
                     edit->setPlaceholderText(Translate("обязательное поле"));
-                    edit->setProperty("required", true);
-                }
                 edit->show();
             }
             right = qMax(right, edit->geometry().right() + 20);
