@@ -22,15 +22,6 @@
 #include <QtTest>
 
 namespace {
-// Writes a package file holding the given document.
-QString MakePackage(const QString& path, const QByteArray& xml)
-{
-    TTempDir work;
-    WriteFileBytes(work.FilePath("data.xml"), xml);
-    ZipFiles(path, "data.xml", work.Path());
-    return path;
-}
-
 QByteArray Minimal()
 {
     return ReadFileBytes(TestDataPath("package/minimal.xml"));
@@ -131,8 +122,8 @@ void TestMainWindow::startsEmptyWithCaptionAndRules()
 
 void TestMainWindow::commandLineOpensAfterShow()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
-    const QString b = MakePackage(m_files->FilePath("b.PKG"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString b = WritePackage(m_files->FilePath("b.PKG"), Minimal());
     WriteFileBytes(m_files->FilePath("notes.txt"), "text");
     m_window->OpenAfterShow({a, b, m_files->FilePath("notes.txt")});
     QCOMPARE(m_window->PackageModel()->PackageCount(), 0); // not before the window has run its loop
@@ -148,10 +139,10 @@ void TestMainWindow::commandLineOpensAfterShow()
 
 void TestMainWindow::dropStopsAtDamagedFile()
 {
-    const QString good = MakePackage(m_files->FilePath("good.pkg"), Minimal());
+    const QString good = WritePackage(m_files->FilePath("good.pkg"), Minimal());
     const QString bad = m_files->FilePath("bad.pkg");
     WriteFileBytes(bad, "PK\x03\x04 this is not a zip archive");
-    const QString third = MakePackage(m_files->FilePath("third.pkg"), Minimal());
+    const QString third = WritePackage(m_files->FilePath("third.pkg"), Minimal());
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(good), QUrl::fromLocalFile(bad), QUrl::fromLocalFile(third)});
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -169,7 +160,7 @@ void TestMainWindow::dropStopsAtDamagedFile()
     ZipFiles(m_files->FilePath("empty.pkg"), "other.xml", work.Path());
     QByteArray wrongVersion = Minimal();
     wrongVersion.replace("<version>1.4<", "<version>1.3<");
-    MakePackage(m_files->FilePath("old.pkg"), wrongVersion);
+    WritePackage(m_files->FilePath("old.pkg"), wrongVersion);
     (*m_messages)->Shown.clear();
     m_window->OpenPackageFiles({m_files->FilePath("empty.pkg")});
     m_window->OpenPackageFiles({m_files->FilePath("old.pkg")});
@@ -184,11 +175,11 @@ void TestMainWindow::dropStopsAtDamagedFile()
 
 void TestMainWindow::reopeningOnlyFocuses()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
-    const QString b = MakePackage(m_files->FilePath("b.pkg"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString b = WritePackage(m_files->FilePath("b.pkg"), Minimal());
     m_window->OpenPackageFiles({a, b});
     // Changed on disk meanwhile: the open package is not read again.
-    MakePackage(a, "broken");
+    WritePackage(a, "broken");
     m_window->OpenPackageFiles({a.toUpper() == a ? a : QString(a).replace("a.pkg", "A.PKG")});
     QCOMPARE(m_window->PackageModel()->PackageCount(), 2);
     QCOMPARE(m_window->CurrentPackage(), m_window->PackageModel()->Package(0));
@@ -197,7 +188,7 @@ void TestMainWindow::reopeningOnlyFocuses()
 
 void TestMainWindow::treeShowsModifiedMarks()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
     m_window->OpenPackageFiles({a});
     TTallixFile* package = m_window->CurrentPackage();
     TReport* report = package->Reports()[1].get();
@@ -219,8 +210,8 @@ void TestMainWindow::openDialogStoresFolder()
 {
     QDir(m_files->Path()).mkpath("in");
     const QString dir = m_files->FilePath("in");
-    const QStringList names = {MakePackage(dir + "/c.pkg", Minimal()), MakePackage(dir + "/a.pkg", Minimal()),
-                               MakePackage(dir + "/b.pkg", Minimal())};
+    const QStringList names = {WritePackage(dir + "/c.pkg", Minimal()), WritePackage(dir + "/a.pkg", Minimal()),
+                               WritePackage(dir + "/b.pkg", Minimal())};
     // The stored folder ("c:\\" by default) does not exist on this computer: the dialog starts in the user's
     // documents folder.
     QCOMPARE(ReadSetting("OpenRequest").toString(), QStringLiteral("c:\\"));
@@ -244,7 +235,7 @@ void TestMainWindow::openDialogStoresFolder()
 
 void TestMainWindow::saveAsAsksBeforeReplacing()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
     const QString existing = m_files->FilePath("existing.pkg");
     WriteFileBytes(existing, "old contents");
     m_window->OpenPackageFiles({a});
@@ -269,8 +260,8 @@ void TestMainWindow::saveAsAsksBeforeReplacing()
 
 void TestMainWindow::closeAsksAboutUnsavedChanges()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
-    const QString b = MakePackage(m_files->FilePath("b.pkg"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString b = WritePackage(m_files->FilePath("b.pkg"), Minimal());
     m_window->OpenPackageFiles({a, b});
     // Unchanged: closes without a question.
     m_window->actClosePackage->trigger();
@@ -324,7 +315,7 @@ void TestMainWindow::closingDownloadedPackageRunsSaveAs()
 
 void TestMainWindow::quitAsksAboutUnsavedData()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
     m_window->OpenPackageFiles({a});
     m_window->CurrentPackage()->Reports()[0]->SetModified(true);
     (*m_messages)->Answers.push_back(TAnswer::No);
@@ -376,7 +367,7 @@ void TestMainWindow::logSwitchStartsOff()
 
 void TestMainWindow::informationWindowShowsHeader()
 {
-    const QString a = MakePackage(m_files->FilePath("a.pkg"), Minimal());
+    const QString a = WritePackage(m_files->FilePath("a.pkg"), Minimal());
     m_window->OpenPackageFiles({a});
     QStringList cells;
     int windows = 0;

@@ -8,23 +8,9 @@
 #include "model/ListLookupBox.h"
 #include "model/LookupParam.h"
 #include "base/XMLHelpers.h"
+#include "editing/PickList.h"
 
 namespace {
-
-struct TFakeColumn : ILookupColumn
-{
-    QStringList Keys, Titles;
-    void Clear() override
-    {
-        Keys.clear();
-        Titles.clear();
-    }
-    void Add(const QString& key, const QString& title) override
-    {
-        Keys << key;
-        Titles << title;
-    }
-};
 
 template <typename T> T* Field(TReport* report, const char* name)
 {
@@ -341,7 +327,7 @@ void TestLookups::gridColumnOffersUsedEntries()
     report->Load();
     auto* level = Field<TLookupGrid>(report, "level");
     level->RefreshControl(""); // nothing bound: nothing happens
-    TFakeColumn column;
+    TPickList column;
     level->SetColumn(&column);
     level->RefreshControl("2");
     QCOMPARE(column.Keys, QStringList({"1", "2"}));
@@ -350,7 +336,7 @@ void TestLookups::gridColumnOffersUsedEntries()
     QVERIFY(AnnounceGuide(*file, "levels"));
     QCOMPARE(column.Keys, QStringList({"1", "2", "3"}));
     auto* citizenship = Field<TLookupGrid>(report, "citizenship");
-    TFakeColumn fixed;
+    TPickList fixed;
     citizenship->SetColumn(&fixed);
     citizenship->RefreshControl("");
     QCOMPARE(fixed.Titles, QStringList({"Україна", "Іноземці"}));

@@ -25,12 +25,6 @@ struct TNodeWatcher : IPackageObserver
     void NodeChanged(TReportNode*) override { ++Changes; }
 };
 
-QByteArray ReadMember(const QString& pkg)
-{
-    TTempDir out;
-    UnzipFile(pkg, "*.xml", out.Path());
-    return ReadFileBytes(out.FilePath("data.xml"));
-}
 } // namespace
 
 class TestPackage : public QObject
@@ -221,9 +215,9 @@ void TestPackage::saveRoundTripKeepsEverything()
     // The first report has rules and no result: saving tells the user and goes on.
     QCOMPARE(messages->Shown.size(), size_t(1));
     QVERIFY(messages->Shown[0].Text.contains(QStringLiteral("Отчет \"Контингент студентов\" невалидный.")));
-    QCOMPARE(ReadMember(pkg), Minimal());
+    QCOMPARE(ReadPackageDocument(pkg), Minimal());
     file->Save();
-    QCOMPARE(ReadMember(pkg), Minimal());
+    QCOMPARE(ReadPackageDocument(pkg), Minimal());
     QCOMPARE(ListTree(dir.Path()), QStringList({"faculty.pkg"}));
 }
 
@@ -237,10 +231,10 @@ void TestPackage::saveKeepsWindows1251()
     auto file = TTallixFile::Create(cp1251, dir.FilePath("a.pkg"));
     QCOMPARE(file->Info()->OrgName(), QStringLiteral("Факультет прикладної математики"));
     file->Save();
-    QCOMPARE(ReadMember(dir.FilePath("a.pkg")), cp1251);
+    QCOMPARE(ReadPackageDocument(dir.FilePath("a.pkg")), cp1251);
     SetChildText(file->Info()->XMLNode(), "orgname", QStringLiteral("Інститут «Нова»"));
     file->Save();
-    const QByteArray saved = ReadMember(dir.FilePath("a.pkg"));
+    const QByteArray saved = ReadPackageDocument(dir.FilePath("a.pkg"));
     QVERIFY(saved.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"));
     QCOMPARE(TTallixFile::Create(saved, QString())->Info()->OrgName(), QStringLiteral("Інститут «Нова»"));
 }

@@ -67,12 +67,6 @@ struct TFakeValidationWindow : IValidationWindow
     void CloseWindow() override { ++Closes; }
 };
 
-QByteArray ReadPackage(const QString& pkg)
-{
-    TTempDir out;
-    UnzipFile(pkg, "*.xml", out.Path());
-    return ReadFileBytes(out.FilePath("data.xml"));
-}
 } // namespace
 
 class TestReport : public QObject
@@ -281,7 +275,7 @@ void TestReport::rowsComeBackAfterSavingThePackage()
     file->SaveAs(pkg);
     session.Close();
 
-    auto reopened = TTallixFile::Create(ReadPackage(pkg), pkg);
+    auto reopened = TTallixFile::Create(ReadPackageDocument(pkg), pkg);
     TReport* again = reopened->Reports()[0].get();
     again->Load();
     QVERIFY(again->HasData());

@@ -32,15 +32,13 @@
 #include <QtTest>
 
 namespace {
+// The faculty fixture as a package file, with one text replaced.
 QString MakePackage(const QString& path, const QByteArray& from = QByteArray(), const QByteArray& to = QByteArray())
 {
-    TTempDir work;
     QByteArray xml = ReadFileBytes(TestDataPath("package/faculty.xml"));
     if (!from.isEmpty())
         xml.replace(from, to);
-    WriteFileBytes(work.FilePath("data.xml"), xml);
-    ZipFiles(path, "data.xml", work.Path());
-    return path;
+    return WritePackage(path, xml);
 }
 
 // Selects the entry with key in a filter box, as the user would.

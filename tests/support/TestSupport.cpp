@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "base/Messager.h"
 #include "expr/NumberText.h"
+#include "model/Archive.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -226,6 +227,21 @@ QStringList ListTree(const QString& dir)
         out << base.relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+QString WritePackage(const QString& path, const QByteArray& document)
+{
+    TTempDir work;
+    WriteFileBytes(work.FilePath(QStringLiteral("data.xml")), document);
+    ZipFiles(path, QStringLiteral("data.xml"), work.Path());
+    return path;
+}
+
+QByteArray ReadPackageDocument(const QString& path)
+{
+    TTempDir out;
+    UnzipFile(path, QStringLiteral("*.xml"), out.Path());
+    return ReadFileBytes(out.FilePath(QStringLiteral("data.xml")));
 }
 
 QString ErrorOf(const std::function<void()>& action)

@@ -101,5 +101,9 @@ QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // The files and folders below dir, relative, sorted.
 QStringList ListTree(const QString& dir);
+// Writes a package file (a ZIP holding "data.xml") with the given document; returns path.
+QString WritePackage(const QString& path, const QByteArray& document);
+// The "data.xml" document of a package file.
+QByteArray ReadPackageDocument(const QString& path);
 // The text of the program's error that action raises; "" when it raises none.
 QString ErrorOf(const std::function<void()>& action);
