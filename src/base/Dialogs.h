@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Language.h"
 #include "base/UiServices.h"
 
 #include <QString>
@@ -29,7 +30,7 @@ template <typename F> bool Guarded(F&& operation)
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
-        ShowError(QStringLiteral("Unknown error"));
+        ShowError(TranslateToolkit(QStringLiteral("Unknown error")));
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "base/Format.h"
 
 #include "base/Exception.h"
+#include "base/Language.h"
 
 namespace {
 enum class TMode
@@ -11,7 +12,7 @@ enum class TMode
 
 [[noreturn]] void InvalidFormat(const QString& format)
 {
-    throw Exception(QStringLiteral("Format '") + format + QStringLiteral("' invalid or incompatible with argument"));
+    throw Exception(Fmt(TranslateToolkit(QStringLiteral("Format '%s' invalid or incompatible with argument")), format));
 }
 
 // Reads digits at pos; -1 when there are none, -2 when the number runs past any sensible width.

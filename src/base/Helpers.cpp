@@ -1,6 +1,8 @@
 #include "base/Helpers.h"
 
 #include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -111,6 +114,42 @@ bool DirectoryExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+QString StartFolder(const QString& folder)
+{
+    if (DirectoryExists(folder))
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return DirectoryExists(documents) ? documents : QDir::homePath();
+}
+
+QString FileErrorText(const QFileDevice& file)
+{
+    switch (file.error()) {
+    case QFileDevice::NoError:
+        return QString();
+    case QFileDevice::OpenError:
+        if (!file.fileName().isEmpty() && !QFileInfo::exists(file.fileName()) &&
+            !(file.openMode() & QIODevice::WriteOnly))
+            return Translate("файл не найден");
+        return Translate("файл не открывается: нет доступа или такой папки нет");
+    case QFileDevice::ReadError:
+        return Translate("ошибка чтения");
+    case QFileDevice::WriteError:
+    case QFileDevice::ResizeError:
+        return Translate("ошибка записи (диск полон или защищен от записи)");
+    case QFileDevice::PermissionsError:
+        return Translate("нет доступа к файлу");
+    case QFileDevice::RenameError:
+    case QFileDevice::RemoveError:
+    case QFileDevice::CopyError:
+        return Translate("файл не удалось заменить");
+    case QFileDevice::ResourceError:
+        return Translate("недостаточно ресурсов системы");
+    default:
+        return Translate("ошибка файловой системы");
+    }
+}
+
 QString FileExtNoDot(const QString& name)
 {
     const QString fileName = QFileInfo(name).fileName();
@@ -190,7 +229,8 @@ bool SameTextAscii(const char* a, const char* b)
 TTempDir::TTempDir() : m_path(CreateTempDir(TempPrefix))
 {
     if (m_path.isEmpty())
-        throw Exception(QStringLiteral("Cannot create a temporary directory in \"%1\"").arg(QDir::tempPath()));
+        throw Exception(
+            Fmt(TranslateToolkit(QStringLiteral("Cannot create a temporary directory in \"%s\"")), QDir::tempPath()));
 }
 
 TTempDir::~TTempDir()

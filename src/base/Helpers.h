@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFileDevice;
+
 // The program file's path: the settings file, the log, the catalogues and the help sit beside it.
 // Tests point it at a temporary folder.
 QString ProgramFilePath();
@@ -16,7 +18,12 @@ bool DeleteTree(const QString& dir, bool removeDir);
 QString IncludePathDelimiter(const QString& path);
 QString IncludeTrailingBackslash(const QString& path);
 bool DirectoryExists(const QString& path);
+// Where a file dialog starts: folder when it exists on this computer, else the user's documents folder (the home
+// folder when there is none): a folder stored on another computer, or the default "c:" drive, means nothing here.
+QString StartFolder(const QString& folder);
 QString FileExtNoDot(const QString& name);
+// Why a file operation failed, in the user's language (the system's own texts are English).
+QString FileErrorText(const QFileDevice& file);
 
 // Registry on Windows; "" everywhere else.
 QString ReadRegistryString(const QString& root, const QString& key, const QString& valueName);

@@ -1,6 +1,7 @@
 #include "base/XMLDocument.h"
 
 #include "base/Exception.h"
+#include "base/Helpers.h"
 #include "base/Format.h"
 #include "base/Language.h"
 #include "base/TextEncoding.h"
@@ -87,5 +88,5 @@ void TXMLDocument::SaveToFile(const QString& fileName) const
     const QByteArray bytes = SaveToBytes();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), fileName, file.errorString()));
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), fileName, FileErrorText(file)));
 }

@@ -122,6 +122,7 @@ void TMemDataSet::ResetView()
     m_buffer.clear();
     m_bufferSlot = -1;
     m_modified = false;
+    m_undo.clear();
 }
 
 void TMemDataSet::CreateDataSet()
@@ -163,10 +164,11 @@ void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
             continue;
         const int column = packet.FieldIndex(field.Name);
         if (column < 0)
-            throw Exception(Fmt(QStringLiteral("%s: Field '%s' not found"), m_name, field.Name));
+            throw Exception(Fmt(TranslateToolkit(QStringLiteral("%s: Field '%s' not found")), m_name, field.Name));
         if (packet.Field(column).Type != field.DataType)
-            throw Exception(Fmt(QStringLiteral("Type mismatch for field '%s', expecting: %s actual: %s"), field.Name,
-                                TypeName(field.DataType), TypeName(packet.Field(column).Type)));
+            throw Exception(
+                Fmt(TranslateToolkit(QStringLiteral("Type mismatch for field '%s', expecting: %s actual: %s")),
+                    field.Name, TypeName(field.DataType), TypeName(packet.Field(column).Type)));
         source[size_t(f)] = column;
     }
 
@@ -429,7 +431,7 @@ QVariant TMemDataSet::Convert(int field, const QVariant& value) const
         number = value.toLongLong(&ok);
     }
     if (!ok)
-        throw Exception(Fmt(QStringLiteral("'%s' is not a valid integer value"), value.toString()));
+        throw Exception(Fmt(TranslateToolkit(QStringLiteral("'%s' is not a valid integer value")), value.toString()));
     CheckRange(field, number);
     return QVariant(qlonglong(number));
 }
@@ -446,8 +448,9 @@ void TMemDataSet::CheckRange(int field, qint64 number) const
         high = std::numeric_limits<qint32>::max();
     }
     if (number < low || number > high)
-        throw Exception(Fmt(QStringLiteral("%s is not a valid value for field '%s'. The allowed range is %s to %s"),
-                            QString::number(number), def.Label(), QString::number(low), QString::number(high)));
+        throw Exception(Fmt(
+            TranslateToolkit(QStringLiteral("%s is not a valid value for field '%s'. The allowed range is %s to %s")),
+            QString::number(number), def.Label(), QString::number(low), QString::number(high)));
 }
 
 int TMemDataSet::NewSlot()
@@ -533,7 +536,7 @@ void TMemDataSet::SetValue(int field, const QVariant& value)
     const TFieldDef& def = m_fields[size_t(field)];
     if (m_calculating) {
         if (!def.Calculated)
-            throw Exception(Fmt(QStringLiteral("Field '%s' cannot be modified"), def.Label()));
+            throw Exception(Fmt(TranslateToolkit(QStringLiteral("Field '%s' cannot be modified")), def.Label()));
         const QVariant converted = Convert(field, value);
         if (m_calcSlot >= 0)
             Store(m_calcSlot, field, converted);
@@ -543,12 +546,28 @@ void TMemDataSet::SetValue(int field, const QVariant& value)
     }
     CheckEditing();
     if (def.Calculated)
-        throw Exception(Fmt(QStringLiteral("Field '%s' cannot be modified"), def.Label()));
-    m_buffer[size_t(field)] = Convert(field, value);
+        throw Exception(Fmt(TranslateToolkit(QStringLiteral("Field '%s' cannot be modified")), def.Label()));
+    QVariant converted = Convert(field, value);
+    m_undo.push_back({field, m_buffer[size_t(field)], m_modified});
+    m_buffer[size_t(field)] = std::move(converted);
     m_modified = true;
     if (m_autoCalcFields)
         CalculateBuffer();
     NotifyRecordsChanged(m_current, m_current);
+}
+
+int TMemDataSet::UndoChange()
+{
+    if ((m_state != dsEdit && m_state != dsInsert) || m_undo.empty())
+        return -1;
+    const TUndoStep step = m_undo.back();
+    m_undo.pop_back();
+    m_buffer[size_t(step.Field)] = step.Value;
+    m_modified = step.Modified;
+    if (m_autoCalcFields)
+        CalculateBuffer();
+    NotifyRecordsChanged(m_current, m_current);
+    return step.Field;
 }
 
 void TMemDataSet::CalculateSlot(int slot)
@@ -754,6 +773,7 @@ void TMemDataSet::Append()
         throw;
     }
     m_modified = false;
+    m_undo.clear();
     NotifyRecordsChanged(record, record);
     NotifyState();
 }
@@ -776,6 +796,7 @@ void TMemDataSet::Edit()
     m_bufferSlot = slot;
     m_state = dsEdit;
     m_modified = false;
+    m_undo.clear();
     NotifyState();
 }
 
@@ -787,7 +808,7 @@ void TMemDataSet::Post()
         const TFieldDef& field = m_fields[size_t(f)];
         const QVariant& value = m_buffer[size_t(f)];
         if (field.Required && !field.Calculated && (value.isNull() || value.toString().isEmpty()))
-            throw Exception(Fmt(QStringLiteral("Field '%s' must have a value"), field.Label()));
+            throw Exception(Fmt(TranslateToolkit(QStringLiteral("Field '%s' must have a value")), field.Label()));
     }
     // Calculated before BeforePost so that a failing expression leaves the row and the callbacks' state alone.
     CalculateBuffer();
@@ -801,6 +822,7 @@ void TMemDataSet::Post()
     m_buffer.clear();
     m_bufferSlot = -1;
     m_modified = false;
+    m_undo.clear();
     NotifyRecordsChanged(record, record);
     NotifyState();
     // AfterPost sees the posted row as the current one even when the filter is about to hide it.
@@ -823,6 +845,7 @@ void TMemDataSet::Cancel()
         m_buffer.clear();
         m_bufferSlot = -1;
         m_modified = false;
+        m_undo.clear();
         NotifyRecordsChanged(m_current, m_current);
         NotifyState();
     } else if (m_state == dsInsert) {
@@ -831,6 +854,7 @@ void TMemDataSet::Cancel()
         m_buffer.clear();
         m_bufferSlot = -1;
         m_modified = false;
+        m_undo.clear();
         m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
         RemoveRecord(m_current);
         ReleaseSlot(slot);
@@ -894,6 +918,7 @@ void TMemDataSet::Delete()
     m_buffer.clear();
     m_bufferSlot = -1;
     m_modified = false;
+    m_undo.clear();
     m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
     RemoveRecord(m_current);
     ReleaseSlot(slot);

@@ -118,6 +118,10 @@ public:
     void SetValue(int field, const QVariant& value);
 
     bool Modified() const { return m_modified; }
+    // Takes back the last change of the record being edited, one cell at a time, until the record is as it was
+    // when the edit began. Returns the field changed back; -1 when there is nothing to take back.
+    int UndoChange();
+    bool CanUndo() const { return (m_state == dsEdit || m_state == dsInsert) && !m_undo.empty(); }
     void Append();
     void Edit();
     void Post();
@@ -161,6 +165,12 @@ public:
 private:
     friend class TContextScope;
 
+    struct TUndoStep
+    {
+        int Field;
+        QVariant Value;
+        bool Modified;
+    };
     struct TColumn
     {
         std::vector<qint64> Num; // the integer, or the offset of the text in Text
@@ -216,6 +226,7 @@ private:
     std::vector<QVariant> m_buffer;
     int m_bufferSlot = -1;
     bool m_modified = false;
+    std::vector<TUndoStep> m_undo; // changes of the record being edited, the last one at the back
 
     TContext m_context = cxNone;
     int m_contextRow = -1;

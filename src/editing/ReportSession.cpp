@@ -7,12 +7,17 @@
 #include "base/MainSettings.h"
 #include "base/Messager.h"
 #include "base/Settings.h"
+#include "base/TabularText.h"
+#include "base/UiServices.h"
+#include "base/Helpers.h"
 #include "model/AddInfo.h"
 #include "model/FieldOfCDS.h"
 #include "model/LookupGrid.h"
 #include "model/LookupParam.h"
 #include "model/Report.h"
+#include "model/TallixFile.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -249,8 +254,11 @@ void TReportSession::CommitAddInfo()
         if (!input.HasEdit)
             continue;
         if (input.Item->Required && input.Text.trimmed().isEmpty())
-            throw Exception(Translate(
-                "Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения."));
+            throw Exception(
+                Translate("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения.") +
+                QLatin1Char('\n') +
+                Fmt(Translate("Отчет %s \"%s\": не заполнено поле \"%s\"."), QString::number(m_report->ReportID()),
+                    m_report->Title(), input.Item->Title));
         input.Item->SetValue(input.Text);
     }
 }
@@ -301,6 +309,160 @@ void TReportSession::ClearRows()
 {
     CheckReport();
     m_dataSet.ClearRows();
+}
+
+TFieldOfCDS* TReportSession::FieldOf(const TMemDataSet& dataSet, int field) const
+{
+    if (field < 0 || field >= dataSet.FieldCount())
+        return nullptr;
+    const QString& name = dataSet.Field(field).Name;
+    if (TFieldOfCDS* code = m_dataSet.DBCode(); code && code->Name() == name)
+        return code;
+    for (TFieldOfCDS* column : m_dataSet.Fields())
+        if (column->Name() == name)
+            return column;
+    return nullptr;
+}
+
+bool TReportSession::Editable(const TMemDataSet& dataSet, int field)
+{
+    if (&dataSet != &m_dataSet.Data() || m_dataSet.SummaryShown())
+        return false;
+    const TFieldOfCDS* column = FieldOf(dataSet, field);
+    return column && !column->ReadOnly() && !dataSet.Field(field).Calculated;
+}
+
+QString TReportSession::DisplayText(const TMemDataSet& dataSet, int field, const QVariant& value) const
+{
+    if (value.isNull())
+        return QString();
+    if (const TPickList* list = PickList(FieldOf(dataSet, field)))
+        return list->TitleOf(value.toString());
+    return value.toString();
+}
+
+void TReportSession::PasteCell(int field, const QString& text)
+{
+    TMemDataSet& data = m_dataSet.Data();
+    QString value = text;
+    // A drop-down column takes its keys, or the titles it shows for them, and nothing else.
+    if (const TPickList* list = PickList(FieldOf(data, field)); list && !text.trimmed().isEmpty()) {
+        const QString trimmed = text.trimmed();
+        if (!list->Keys.contains(trimmed)) {
+            const qsizetype title = list->Titles.indexOf(trimmed);
+            if (title < 0)
+                throw Exception(
+                    Fmt(Translate("Значения \"%s\" нет в списке столбца \"%s\"."), trimmed, data.Field(field).Label()));
+            value = list->Keys.at(title);
+        } else {
+            value = trimmed;
+        }
+    }
+    data.SetValue(field, value);
+}
+
+int TReportSession::PasteRows(const std::vector<int>& records, const std::vector<int>& fields, const QString& text)
+{
+    CheckReport();
+    if (m_dataSet.SummaryShown())
+        throw Exception(Translate("Итоговая таблица только для чтения."));
+    const std::vector<QStringList> lines = ParseTabSeparated(text);
+    if (lines.empty())
+        return 0;
+    TMemDataSet& data = m_dataSet.Data();
+    auto exists = [&](size_t line) {
+        return line < records.size() && records[line] >= 0 && records[line] < data.RecordCount();
+    };
+    const bool editing = data.State() == dsEdit || data.State() == dsInsert;
+    // A row the user was editing elsewhere is posted first; its own error stops the paste before it starts.
+    if (editing && !(exists(0) && data.Current() == records[0]))
+        data.CheckBrowseMode();
+    int posted = 0;
+    for (size_t line = 0; line < lines.size(); ++line) {
+        try {
+            const TDataSetState state = data.State();
+            const bool open = state == dsEdit || state == dsInsert;
+            if (exists(line)) {
+                if (!open || data.Current() != records[line]) {
+                    data.MoveTo(records[line]);
+                    data.Edit();
+                }
+            } else {
+                m_dataSet.AddRow();
+            }
+            const QStringList& cells = lines[line];
+            for (size_t cell = 0; cell < fields.size() && cell < size_t(cells.size()); ++cell)
+                if (Editable(data, fields[cell]))
+                    PasteCell(fields[cell], cells.at(qsizetype(cell)));
+            m_dataSet.PostRow();
+            ++posted;
+        } catch (const Exception& error) {
+            // The failing row stays in edit for the user to mend; nothing after it is pasted.
+            QString message = Fmt(Translate("Строка %d вставленного блока не сохранена: %s"), QString::number(line + 1),
+                                  error.Message());
+            const size_t rest = lines.size() - line - 1;
+            if (rest > 0)
+                message += QLatin1Char('\n') +
+                           Fmt(Translate("Следующие строки блока не вставлены: %d."), QString::number(rest));
+            message += QLatin1Char('\n') +
+                       Translate("Исправьте строку и сохраните ее (Ctrl+Enter) или отмените изменения (Esc).");
+            throw Exception(message);
+        }
+    }
+    return posted;
+}
+
+int TReportSession::UndoChange()
+{
+    CheckReport();
+    return m_dataSet.Data().UndoChange();
+}
+
+bool TReportSession::ExportCsv(const std::vector<int>& fields, const std::vector<int>& records)
+{
+    CheckReport();
+    TFileRequest request;
+    request.Title = Translate("Экспорт в CSV");
+    const QString packageFile = m_report->Package() ? m_report->Package()->FileName() : QString();
+    request.Directory = StartFolder(packageFile.isEmpty() ? QString() : QFileInfo(packageFile).absolutePath());
+    request.Filter = QStringLiteral("CSV|*.csv");
+    request.DefaultSuffix = QStringLiteral("csv");
+    // The report's title, without the characters file systems refuse.
+    QString title = m_report->Title().trimmed();
+    for (QChar& c : title)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c < QLatin1Char(' '))
+            c = QLatin1Char('_');
+    request.FileName = (title.isEmpty() ? QString::number(m_report->ReportID()) : title) + QStringLiteral(".csv");
+    QString name = UiServices().GetSaveFileName(request);
+    if (name.isEmpty())
+        return false;
+    if (FileExtNoDot(name).isEmpty())
+        name += QStringLiteral(".csv");
+    if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
+        return false;
+    WriteCsv(name, fields, records);
+    return true;
+}
+
+void TReportSession::WriteCsv(const QString& fileName, const std::vector<int>& fields, const std::vector<int>& records)
+{
+    CheckReport();
+    TMemDataSet& shown = m_dataSet.ShownDataSet();
+    std::vector<QStringList> rows;
+    rows.reserve(records.size() + 1);
+    QStringList header;
+    for (int field : fields) {
+        const TFieldOfCDS* column = FieldOf(shown, field);
+        header << (column ? (column->HasTitle() ? column->Title() : column->Name()) : shown.Field(field).Label());
+    }
+    rows.push_back(header);
+    for (int record : records) {
+        QStringList row;
+        for (int field : fields)
+            row << DisplayText(shown, field, shown.RecordValue(record, field));
+        rows.push_back(row);
+    }
+    WriteCsvFile(fileName, rows);
 }
 
 bool TReportSession::ConfirmClose()

@@ -109,6 +109,26 @@ public:
     void PostRow();
     void ClearRows();
 
+    // Spreadsheet work on the grid.
+    // The report field behind a column of the edit table or the summary; none for other columns.
+    TFieldOfCDS* FieldOf(const TMemDataSet& dataSet, int field) const;
+    // Whether the user types into the column: not calculated, not read-only.
+    bool Editable(const TMemDataSet& dataSet, int field);
+    // A value as the grid shows it: a drop-down column's title, a number as text, "" for none.
+    QString DisplayText(const TMemDataSet& dataSet, int field, const QVariant& value) const;
+    // Pastes tab-separated lines (a block copied from a spreadsheet or the grid) into the edit table: line i goes
+    // into records[i], or into a new row past the end of records; its cells go into fields in order, where
+    // read-only and calculated columns (and -1) are passed over. Every row is posted through the checks of a typed
+    // row. A row that fails stays in edit, and the error names it and the lines after it, which are not pasted.
+    // Returns the number of rows posted.
+    int PasteRows(const std::vector<int>& records, const std::vector<int>& fields, const QString& text);
+    // Takes back the last change of the row being edited; the field changed back, -1 when there was none.
+    int UndoChange();
+    // Asks for a file and writes the records of the shown table (in that order) there as CSV: the titles of the
+    // fields as the header, the values as the grid shows them. False when the user cancelled.
+    bool ExportCsv(const std::vector<int>& fields, const std::vector<int>& records);
+    void WriteCsv(const QString& fileName, const std::vector<int>& fields, const std::vector<int>& records);
+
     // Closing: asks about unsaved changes; false keeps the session open.
     bool ConfirmClose();
     // Stores the automatic-refresh switch, ends the report's change-hub entries and lets go of the report, which
@@ -137,6 +157,7 @@ private:
     void BuildAddInfo();
     void BoxChanged(int index, bool selectionChanged);
     void RefreshPickLists();
+    void PasteCell(int field, const QString& text);
 
     TReport* m_report;
     TReportDataSet m_dataSet;

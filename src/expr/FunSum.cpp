@@ -1,13 +1,15 @@
 #include "expr/FunSum.h"
 
 #include "base/Exception.h"
+#include "base/Language.h"
 #include "base/Format.h"
 #include "expr/ICalcDataset.h"
 #include "expr/VariantSum.h"
 
 void TFunSum::FieldNotFound(const ICalcDataset& dataset, const QString& name)
 {
-    throw Exception(dataset.Name() + QStringLiteral(": ") + Fmt(QStringLiteral("Field '%s' not found"), name));
+    throw Exception(dataset.Name() + QStringLiteral(": ") +
+                    Fmt(TranslateToolkit(QStringLiteral("Field '%s' not found")), name));
 }
 
 void TFunSum::Calculate(TVariantSum& value) const

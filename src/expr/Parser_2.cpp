@@ -1,6 +1,7 @@
 #include "expr/Parser_2.h"
 
 #include "base/Exception.h"
+#include "base/Language.h"
 #include "base/Format.h"
 #include "expr/NumberText.h"
 
@@ -178,6 +179,7 @@ long double TParser_2::TokenFloat() const
     const QStringView text = QStringView(m_text).mid(m_tokenPtr, length);
     long double value = 0;
     if (!TextToFloat(text, DecimalSeparator(), value))
-        throw Exception(Fmt(QStringLiteral("'%s' is not a valid floating point value"), text.toString()));
+        throw Exception(
+            Fmt(TranslateToolkit(QStringLiteral("'%s' is not a valid floating point value")), text.toString()));
     return value;
 }

@@ -34,16 +34,70 @@ struct TZipFileCloser
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-QString ZipErrorText(zip_error_t* error)
+// What went wrong, in the user's language: the archive library's own texts are English.
+QString ZipReason(int code)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return Translate("это не архив ZIP");
+    case ZIP_ER_INCONS:
+        return Translate("структура архива нарушена");
+    case ZIP_ER_CRC:
+        return Translate("контрольная сумма не совпадает");
+    case ZIP_ER_EOF:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_ZLIB:
+        return Translate("данные архива обрываются или испорчены");
+    case ZIP_ER_MULTIDISK:
+        return Translate("многотомные архивы не поддерживаются");
+    case ZIP_ER_COMPNOTSUPP:
+        return Translate("метод сжатия не поддерживается");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return Translate("архив зашифрован");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+        return Translate("файл не читается");
+    case ZIP_ER_WRITE:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_REMOVE:
+        return Translate("файл не записывается");
+    case ZIP_ER_MEMORY:
+        return Translate("недостаточно памяти");
+    default:
+        return Fmt(Translate("ошибка библиотеки архивов, код %d"), QString::number(code));
+    }
 }
 
-[[noreturn]] void RaiseZipError(const QString& what, zip_error_t* error)
+int ZipCode(zip_t* za)
 {
-    const QString text = ZipErrorText(error);
+    return zip_error_code_zip(zip_get_error(za));
+}
+
+// A package that cannot be read: named by the user's file (or as received data), never by a work file.
+[[noreturn]] void RaiseDamaged(const QString& source, const QString& reason)
+{
+    if (source.isEmpty())
+        throw Exception(Fmt(Translate("Полученные данные не являются пакетом или повреждены: %s."), reason));
+    throw Exception(Fmt(Translate("Файл \"%s\" не является пакетом или поврежден: %s."), source, reason));
+}
+
+[[noreturn]] void RaiseDamaged(const QString& source, zip_error_t* error)
+{
+    const int code = zip_error_code_zip(error);
     zip_error_fini(error);
-    throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), what, text));
+    RaiseDamaged(source, ZipReason(code));
+}
+
+// An archive that cannot be written.
+[[noreturn]] void RaiseWriteError(const QString& zipName, int code)
+{
+    throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, ZipReason(code)));
 }
 
 bool IsUnsafeMemberName(const QString& name)
@@ -67,12 +121,18 @@ bool IsSymlink(zip_t* za, zip_uint64_t index)
     return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target)
+// A member's own fault: the reason names the member.
+QString MemberReason(const QString& name, int code)
+{
+    return name + QStringLiteral(": ") + ZipReason(code);
+}
+
+void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target, const QString& source)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0)
-        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), name, QString::fromLocal8Bit(zip_strerror(za))));
+        RaiseDamaged(source, MemberReason(name, ZipCode(za)));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > MaxMemberSize)
         throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
 
@@ -80,30 +140,29 @@ void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QSt
         throw Exception(Fmt(Translate("Не удалось создать папку для файла \"%s\""), target));
     std::unique_ptr<zip_file_t, TZipFileCloser> member(zip_fopen_index(za, index, 0));
     if (!member)
-        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), name, QString::fromLocal8Bit(zip_strerror(za))));
+        RaiseDamaged(source, MemberReason(name, ZipCode(za)));
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, out.errorString()));
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
     std::vector<char> buffer(256 * 1024);
     zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
         if (n < 0)
-            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), name,
-                                QString::fromLocal8Bit(zip_file_strerror(member.get()))));
+            RaiseDamaged(source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member.get()))));
         if (n == 0)
             break;
         total += zip_uint64_t(n);
         if (total > MaxMemberSize)
             throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
         if (out.write(buffer.data(), n) != n)
-            throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, out.errorString()));
+            throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
     }
     if (!out.flush())
-        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, out.errorString()));
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
 }
 
-void Extract(zip_t* za, const QString& mask, const QString& dir)
+void Extract(zip_t* za, const QString& mask, const QString& dir, const QString& source)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     // Check every member before writing anything, so that a refused archive leaves nothing behind.
@@ -124,16 +183,17 @@ void Extract(zip_t* za, const QString& mask, const QString& dir)
     }
     const QString base = IncludePathDelimiter(dir);
     for (const auto& [index, name] : selected)
-        ExtractMember(za, index, name, QDir::cleanPath(base + name));
+        ExtractMember(za, index, name, QDir::cleanPath(base + name), source);
 }
 
+// source names the archive in messages: the user's file, "" for received data.
 TZipPtr OpenFromBuffer(const QByteArray& bytes, const QString& what)
 {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source)
-        RaiseZipError(what, &error);
+        RaiseDamaged(what, &error);
     zip_t* za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!za) {
         zip_source_free(source);
@@ -141,7 +201,7 @@ TZipPtr OpenFromBuffer(const QByteArray& bytes, const QString& what)
             zip_error_fini(&error);
             throw Exception(Translate("Архив содержит несколько файлов с одним именем"));
         }
-        RaiseZipError(what, &error);
+        RaiseDamaged(what, &error);
     }
     zip_error_fini(&error);
     return TZipPtr(za);
@@ -160,13 +220,19 @@ QByteArray BuildArchive(const std::vector<TMember>& members, const QString& zipN
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target)
-        RaiseZipError(zipName, &error);
+    if (!target) {
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        RaiseWriteError(zipName, code);
+    }
     zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
     if (!za) {
         zip_source_free(target);
-        RaiseZipError(zipName, &error);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        RaiseWriteError(zipName, code);
     }
+    zip_error_fini(&error);
     zip_source_keep(target);
     std::unique_ptr<zip_source_t, decltype(&zip_source_free)> targetGuard(target, &zip_source_free);
     TZipPtr archive(za);
@@ -174,31 +240,29 @@ QByteArray BuildArchive(const std::vector<TMember>& members, const QString& zipN
     for (const TMember& m : members) {
         zip_source_t* src = zip_source_buffer(za, m.Data.constData(), zip_uint64_t(m.Data.size()), 0);
         if (!src)
-            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+            RaiseWriteError(zipName, ZipCode(za));
         const zip_int64_t index = zip_file_add(za, m.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(src);
-            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+            RaiseWriteError(zipName, ZipCode(za));
         }
         const zip_int32_t method = m.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
         if (zip_set_file_compression(za, zip_uint64_t(index), method, m.Stored ? 0 : DeflateLevel) != 0)
-            throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+            RaiseWriteError(zipName, ZipCode(za));
     }
     if (zip_close(za) != 0)
-        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName, QString::fromLocal8Bit(zip_strerror(za))));
+        RaiseWriteError(zipName, ZipCode(za));
     (void)archive.release(); // closed above
 
     QByteArray bytes;
     zip_stat_t st;
     if (zip_source_stat(target, &st) != 0 || zip_source_open(target) != 0)
-        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName,
-                            QString::fromLocal8Bit(zip_error_strerror(zip_source_error(target)))));
+        RaiseWriteError(zipName, zip_error_code_zip(zip_source_error(target)));
     bytes.resize(qsizetype(st.size));
     const zip_int64_t n = zip_source_read(target, bytes.data(), st.size);
     zip_source_close(target);
     if (n != zip_int64_t(st.size))
-        throw Exception(Fmt(Translate("Ошибка архива \"%s\": %s"), zipName,
-                            QString::fromLocal8Bit(zip_error_strerror(zip_source_error(target)))));
+        RaiseWriteError(zipName, zip_error_code_zip(zip_source_error(target)));
     return bytes;
 }
 } // namespace
@@ -229,19 +293,19 @@ bool WildcardMatch(const QString& mask, const QString& name)
 
 void UnzipStream(const QByteArray& archive, const QString& mask, const QString& dir)
 {
-    TZipPtr za = OpenFromBuffer(archive, Translate("полученные данные"));
-    Extract(za.get(), mask, dir);
+    TZipPtr za = OpenFromBuffer(archive, QString());
+    Extract(za.get(), mask, dir, QString());
 }
 
 void UnzipFile(const QString& fileName, const QString& mask, const QString& dir)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, file.errorString()));
+        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, FileErrorText(file)));
     const QByteArray bytes = file.readAll();
     file.close();
     TZipPtr za = OpenFromBuffer(bytes, fileName);
-    Extract(za.get(), mask, dir);
+    Extract(za.get(), mask, dir, fileName);
 }
 
 void ZipFiles(const QString& zipName, const QString& mask, const QString& dir)
@@ -254,7 +318,8 @@ void ZipFiles(const QString& zipName, const QString& mask, const QString& dir)
             continue;
         QFile f(info.absoluteFilePath());
         if (!f.open(QIODevice::ReadOnly))
-            throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), info.absoluteFilePath(), f.errorString()));
+            throw Exception(
+                Fmt(Translate("Не удалось открыть файл \"%s\": %s"), info.absoluteFilePath(), FileErrorText(f)));
         TMember m{info.fileName(), f.readAll(), false};
         m.Stored = m.Data.isEmpty();
         members.push_back(std::move(m));
@@ -278,5 +343,5 @@ void ZipFiles(const QString& zipName, const QString& mask, const QString& dir)
 
     QSaveFile out(zipName);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), zipName, out.errorString()));
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), zipName, FileErrorText(out)));
 }

@@ -62,12 +62,15 @@ TTallixFile* TPackageList::Open(const QString& fileName, bool* alreadyOpen)
         TTempDir work;
         UnzipFile(fileName, QStringLiteral("*.xml"), work.Path());
         const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
+        // The user reads first which of their files is wrong; the work file follows for whoever helps them.
         if (!QFileInfo(dataFile).isFile())
             throw Exception(
+                Fmt(Translate("Файл \"%s\" не является пакетом: в нем нет документа \"data.xml\"."), fileName) +
+                QLatin1Char('\n') +
                 Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
         QFile file(dataFile);
         if (!file.open(QIODevice::ReadOnly))
-            throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), dataFile, file.errorString()));
+            throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), dataFile, FileErrorText(file)));
         data = file.readAll();
     }
     return Add(data, fileName);

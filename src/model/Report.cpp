@@ -109,7 +109,7 @@ QDate TReport::ParseDate(const QString& text)
     // "d.M.yyyy" also takes the two-digit form that files carry.
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
     if (!date.isValid())
-        throw Exception(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw Exception(Fmt(TranslateToolkit(QStringLiteral("'%s' is not a valid date")), text));
     return date;
 }
 
@@ -118,7 +118,7 @@ int TReport::ParseInteger(const QString& text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw Exception(Fmt(TranslateToolkit(QStringLiteral("'%s' is not a valid integer value")), text));
     return value;
 }
 

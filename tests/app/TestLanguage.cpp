@@ -35,21 +35,6 @@
 namespace {
 const QString BinDir = QStringLiteral(TALLIX_BIN_DIR);
 
-void CopyCatalogues(const QString& programDir)
-{
-    const QDir source(BinDir + QStringLiteral("/locale"));
-    QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    int copied = 0;
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = programDir + QStringLiteral("/locale/") + source.relativeFilePath(from);
-        QDir().mkpath(QFileInfo(to).path());
-        QVERIFY(QFile::copy(from, to));
-        ++copied;
-    }
-    QVERIFY2(copied >= 3, "the catalogues are built with the program (target tallix_locale)");
-}
-
 struct TBoxSeen
 {
     QString Title;
@@ -172,7 +157,7 @@ void TestLanguage::languageAtStart()
     TLanguageScope restore;
     TProgramDirScope program;
     if (catalogues)
-        CopyCatalogues(program.Path());
+        program.CopyCatalogues();
     const QString language = stored.isNull() ? QString() : QStringLiteral("<Language>%1</Language>").arg(stored);
     WriteFileBytes(program.File(QStringLiteral("TallixIniFile.xml")),
                    QStringLiteral("<Configuration><fmReports><values>%1</values></fmReports></Configuration>")
@@ -204,7 +189,7 @@ void TestLanguage::choosingALanguageTakesEffectAtTheNextStart()
     TTestGuard messages;
     TLanguageScope restore;
     TProgramDirScope program;
-    CopyCatalogues(program.Path());
+    program.CopyCatalogues();
     {
         TMainSettings settings;
         settings.RestoreSettings();

@@ -113,7 +113,9 @@ void TestMainWindow::startsEmptyWithCaptionAndRules()
     QStringList menus;
     for (QAction* a : w.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, QStringList({"Пакет", "Настройки", "Помощь"}));
+    QCOMPARE(menus, QStringList({"Пакет", "Настройки", "Окна", "Помощь"}));
+    // Without report windows there is nothing to arrange.
+    QVERIFY(!w.findChild<QAction*>("actCascade")->isEnabled() && !w.findChild<QAction*>("actTile")->isEnabled());
     QCOMPARE(ReadSetting("SaveLocalization").toString(),
              IncludeTrailingBackslash(QDir::toNativeSeparators(m_program->Path())) + "localization.xml");
 }
@@ -163,7 +165,9 @@ void TestMainWindow::dropStopsAtDamagedFile()
     m_window->OpenPackageFiles({m_files->FilePath("empty.pkg")});
     m_window->OpenPackageFiles({m_files->FilePath("old.pkg")});
     QCOMPARE((*m_messages)->Shown.size(), size_t(2));
-    QVERIFY((*m_messages)->Shown[0].Text.startsWith("Временный файл \""));
+    QVERIFY(
+        (*m_messages)->Shown[0].Text.startsWith("Файл \"" + m_files->FilePath("empty.pkg") + "\" не является пакетом"));
+    QVERIFY((*m_messages)->Shown[0].Text.contains("\nВременный файл \""));
     QVERIFY((*m_messages)->Shown[0].Text.endsWith("data.xml\" не найден"));
     QCOMPARE((*m_messages)->Shown[1].Text, QStringLiteral("Ожидалась версия пакета: \"1.4\". Найдена: \"1.3\""));
     QCOMPARE(m_window->PackageModel()->PackageCount(), 1);
@@ -208,14 +212,25 @@ void TestMainWindow::openDialogStoresFolder()
     const QString dir = m_files->FilePath("in");
     const QStringList names = {WritePackage(dir + "/c.pkg", Minimal()), WritePackage(dir + "/a.pkg", Minimal()),
                                WritePackage(dir + "/b.pkg", Minimal())};
+    // The stored folder ("c:\\" by default) does not exist on this computer: the dialog starts in the user's
+    // documents folder.
+    QCOMPARE(ReadSetting("OpenRequest").toString(), QStringLiteral("c:\\"));
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_files->Path().toUtf8());
+    QDir(m_files->Path()).mkpath("Documents");
     (*m_messages)->FileNames.push_back(QStringList());
     m_window->actLoadPackages->trigger();
-    QCOMPARE((*m_messages)->LastFileRequest.Directory, ReadSetting("OpenRequest").toString());
+    qputenv("HOME", home);
+    QCOMPARE(QDir((*m_messages)->LastFileRequest.Directory), QDir(m_files->FilePath("Documents")));
     QCOMPARE(m_window->PackageModel()->PackageCount(), 0);
     (*m_messages)->FileNames.push_back(names);
     m_window->actLoadPackages->trigger();
     QCOMPARE(PackageFiles(*m_window), QStringList({"c.pkg", "a.pkg", "b.pkg"}));
     QCOMPARE(ReadSetting("OpenRequest").toString(), QDir::toNativeSeparators(dir));
+    // Next time it starts where the packages came from.
+    (*m_messages)->FileNames.push_back(QStringList());
+    m_window->actLoadPackages->trigger();
+    QCOMPARE((*m_messages)->LastFileRequest.Directory, QDir::toNativeSeparators(dir));
 }
 
 void TestMainWindow::saveAsAsksBeforeReplacing()

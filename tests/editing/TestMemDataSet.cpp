@@ -107,6 +107,7 @@ private slots:
     void packetMismatch_data();
     void packetMismatch();
     void textStorageSurvivesManyEdits();
+    void undoTakesBackCellByCell();
 };
 
 void TestMemDataSet::editCycleAndCallbacks()
@@ -458,6 +459,44 @@ void TestMemDataSet::textStorageSurvivesManyEdits()
             r % 2 ? chunk + QString::number(39 * 100 + r) : (r % 7 == 0 ? QString() : QString(r, QChar(u'я')));
         QCOMPARE(ds->RecordValue(r, 1).toString(), expected);
     }
+}
+
+void TestMemDataSet::undoTakesBackCellByCell()
+{
+    auto ds = MakeDataSet();
+    AddRow(*ds, 1, "a");
+    ds->Edit();
+    ds->SetValue(fId, 5);
+    ds->SetValue(fName, "b");
+    ds->SetValue(fName, "c");
+    QCOMPARE(ds->Value(fTwice).toInt(), 10);
+    // Last change first, one cell at a time, calculated values following.
+    QCOMPARE(ds->UndoChange(), int(fName));
+    QCOMPARE(ds->Text(fName), QStringLiteral("b"));
+    QCOMPARE(ds->UndoChange(), int(fName));
+    QCOMPARE(ds->UndoChange(), int(fId));
+    QCOMPARE(ds->Value(fTwice).toInt(), 2);
+    QVERIFY(!ds->Modified()); // as the edit began: moving on cancels rather than posts
+    QCOMPARE(ds->UndoChange(), -1);
+    QCOMPARE(ds->State(), dsEdit);
+    // A posted row has nothing to take back; neither has a new row the callback filled.
+    ds->SetValue(fName, "d");
+    ds->Post();
+    QCOMPARE(ds->UndoChange(), -1);
+    ds->OnNewRecord = [](TMemDataSet& d) { d.SetValue(fSmall, 7); };
+    ds->Append();
+    QCOMPARE(ds->UndoChange(), -1);
+    ds->SetValue(fId, 3);
+    // A refused value is no change to take back.
+    ds->SetValue(fBig, 9);
+    QCOMPARE(ErrorOf([&] { ds->SetValue(fBig, "x"); }), QStringLiteral("'x' is not a valid integer value"));
+    QVERIFY(ds->CanUndo());
+    QCOMPARE(ds->UndoChange(), int(fBig));
+    QVERIFY(ds->RecordValue(1, fBig).isNull());
+    QCOMPARE(ds->Value(fSmall).toInt(), 7);
+    ds->Cancel();
+    QVERIFY(!ds->CanUndo());
+    QCOMPARE(Ids(*ds), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestMemDataSet)

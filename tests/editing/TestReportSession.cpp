@@ -120,8 +120,12 @@ void TestReportSession::requiredAddInfoStopsTheSave()
     session.AddRow();
     session.Data().Cancel();
     package->FindReport(1051)->SetModified(true);
+    // The message names the report and the item the clerk has to fill.
+    const TReport* report = package->FindReport(1051);
     QCOMPARE(ErrorOf([&] { package->Save(); }),
-             QStringLiteral("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения."));
+             QStringLiteral("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения.\n"
+                            "Отчет 1051 \"%1\": не заполнено поле \"Телефон\".")
+                 .arg(report->Title()));
     QCOMPARE(ReadFileBytes(file), before);
     QVERIFY(package->GetModified());
 }

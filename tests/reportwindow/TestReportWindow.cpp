@@ -10,12 +10,20 @@
 #include "editing/ui/FmReport.h"
 #include "editing/ui/LookupComboBox.h"
 #include "model/Archive.h"
+#include "app/ui/WindowsMenu.h"
+#include "editing/ui/GridHeader.h"
 #include "model/TallixFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QToolButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -67,8 +75,21 @@ private slots:
     void closeAsksWhenModified();
     void buildErrorClosesTheWindow();
     void sortedGridTakesNewRows();
+    void pasteFillsRowsAndStopsAtABadOne();
+    void copyAndPasteGiveTheSameRows();
+    void enterAcceptsAndMovesOn();
+    void ctrlZTakesBackCellByCell();
+    void tabSkipsReadOnlyColumns();
+    void exportWritesVisibleRowsAsCsv();
+    void windowsOpenInsideTheArea();
+    void widthsFitUkrainianTexts();
+    void messagesInUkrainian();
 
 private:
+    // The grid column of a field.
+    int Column(TfmReport* window, const QString& field);
+    // Starts the program again with the Ukrainian catalogues and the package open.
+    void RestartInUkrainian();
     TfmReport* OpenReport(qint64 id);
     TLookupComboBox* Box(TfmReport* window, const QString& name);
     // Types a value into the current row's cell of a field, through the grid's model.
@@ -133,6 +154,23 @@ void TestReportWindow::Type(TfmReport* window, const QString& field, const QVari
     QVERIFY(model->setData(index, value));
 }
 
+int TestReportWindow::Column(TfmReport* window, const QString& field)
+{
+    TDataSetModel* model = window->GridModel();
+    return model->ColumnOfField(model->DataSet()->FieldIndex(field));
+}
+
+void TestReportWindow::RestartInUkrainian()
+{
+    m_main->close();
+    m_main.reset();
+    m_program->CopyCatalogues();
+    m_main = std::make_unique<TfmReports>();
+    m_main->show();
+    m_main->OpenPackageFiles({m_package});
+    QCOMPARE(m_main->PackageModel()->PackageCount(), 1);
+}
+
 QVariant TestReportWindow::Cell(TfmReport* window, int row, const QString& field)
 {
     TDataSetModel* model = window->GridModel();
@@ -162,7 +200,7 @@ void TestReportWindow::opensOnceFromTheTree()
     QStringList menus;
     for (QAction* a : m_main->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, QStringList({"Пакет", "Настройки", "Отчет", "Помощь"}));
+    QCOMPARE(menus, QStringList({"Пакет", "Настройки", "Отчет", "Окна", "Помощь"}));
     // Filter boxes and the multi-level titles come from the description.
     QCOMPARE(Box(window, "faculty")->Count(), 4);
     QCOMPARE(Box(window, "course")->KeyAt(Box(window, "course")->ItemIndex()), QStringLiteral("1"));
@@ -362,9 +400,15 @@ void TestReportWindow::requiredAddInfoBlocksSave()
     QCOMPARE(window->findChild<QLineEdit*>("E_1")->text(), QStringLiteral("Петренко Олена Миколаївна"));
     const QByteArray before = ReadFileBytes(m_package);
     (*m_messages)->Shown.clear();
+    // Required items are marked on their tab; the refusal names the report and the item.
+    QCOMPARE(window->findChild<QLabel*>("L_2")->text(), QStringLiteral("Телефон *"));
+    QVERIFY(!window->findChild<QLabel*>("L_2")->toolTip().isEmpty());
+    QCOMPARE(window->findChild<QLabel*>("L_0")->text(), QStringLiteral("Відповідальна особа"));
+    QCOMPARE(phone->placeholderText(), QStringLiteral("обязательное поле"));
     m_main->actSavePackage->trigger();
     QCOMPARE((*m_messages)->Shown.back().Text,
-             QStringLiteral("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения."));
+             QStringLiteral("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения.\n"
+                            "Отчет 1051 \"Контингент студентів за формами навчання\": не заполнено поле \"Телефон\"."));
     QCOMPARE(ReadFileBytes(m_package), before);
     QVERIFY(window->Report()->GetModified());
     QTest::keyClicks(phone, "+380 57 700 00 00");
@@ -434,6 +478,343 @@ void TestReportWindow::sortedGridTakesNewRows()
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(Cell(window, 2, "specialty").toString(), QStringLiteral("В"));
     QCOMPARE(window->Grid()->currentIndex().row(), 2);
+}
+
+void TestReportWindow::pasteFillsRowsAndStopsAtABadOne()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    auto* grid = window->findChild<TDBGrid*>("grData");
+    TDataSetModel* model = window->GridModel();
+    // Insert gives the first row; the block starts in its "level" cell and fills 4 columns of 3 rows. The level
+    // comes as the title the drop-down shows or as its key; the second line repeats the first one's key.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    grid->setCurrentIndex(model->index(0, Column(window, "level")));
+    QApplication::clipboard()->setText("Бакалавр\t121 Інженерія\tUA\t30\n"
+                                       "1\t122 Комп'ютерні науки\tUA\t12\n"
+                                       "2\t113 Прикладна математика\tXX\t3\n");
+    QTest::keySequence(grid, QKeySequence::Paste);
+    QCOMPARE((*m_messages)->Shown.size(), size_t(1));
+    const QString message = (*m_messages)->Shown[0].Text;
+    QCOMPARE((*m_messages)->Shown[0].Kind, TMessageKind::mkError);
+    QVERIFY2(message.startsWith("Строка 2 вставленного блока не сохранена: Err (TfmReport.cdsDataBeforePost): "
+                                "Нарушение уникального набора полей: \"11_1_-1_1\""),
+             qPrintable(message));
+    QVERIFY2(message.contains("\nСледующие строки блока не вставлены: 1."), qPrintable(message));
+    // The first row is posted, the failing one waits in edit under the cursor, the third was not pasted.
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(Cell(window, 0, "level").toInt(), 1);
+    QCOMPARE(Cell(window, 0, "specialty").toString(), QStringLiteral("121 Інженерія"));
+    QCOMPARE(Cell(window, 0, "total").toInt(), 30);
+    QCOMPARE(window->DataSet()->Data().State(), dsInsert);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(Cell(window, 1, "specialty").toString(), QStringLiteral("122 Комп'ютерні науки"));
+    QCOMPARE(Cell(window, 1, "cnt1_b").toInt(), 12);
+    // Mended and posted like a typed row.
+    Type(window, "level", 2);
+    window->actPost->trigger();
+    QCOMPARE(window->DataSet()->Data().State(), dsBrowse);
+    QCOMPARE(model->rowCount(), 2);
+    // A drop-down column takes only what its list offers.
+    (*m_messages)->Shown.clear();
+    grid->setCurrentIndex(QModelIndex());
+    QApplication::clipboard()->setText("-1\tДоктор\t100 Філософія\tUA");
+    QTest::keySequence(grid, QKeySequence::Paste);
+    QCOMPARE((*m_messages)->Shown.size(), size_t(1));
+    QVERIFY2((*m_messages)
+                 ->Shown[0]
+                 .Text.startsWith("Строка 1 вставленного блока не сохранена: Значения \"Доктор\" "
+                                  "нет в списке столбца \"Освітній рівень\"."),
+             qPrintable((*m_messages)->Shown[0].Text));
+    QCOMPARE(window->DataSet()->Data().State(), dsInsert);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(model->rowCount(), 2);
+}
+
+void TestReportWindow::copyAndPasteGiveTheSameRows()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    AddFilledRow(window, 1, "121 Інженерія програмного забезпечення", "UA", 30);
+    Type(window, "note", "перший; \"особливий\"");
+    Type(window, "cnt2_k", 4);
+    window->actPost->trigger();
+    AddFilledRow(window, 2, "122 Комп'ютерні науки", "XX", 12);
+    auto* grid = window->findChild<TDBGrid*>("grData");
+    grid->setFocus();
+    grid->selectAll();
+    QTest::keySequence(grid, QKeySequence::Copy);
+    const QString copied = QApplication::clipboard()->text();
+    QCOMPARE(copied.count('\n'), 1);
+
+    // Into the empty faculty 12: the read-only code and the calculated total are passed over and come out the same.
+    Choose(Box(window, "faculty"), "12");
+    window->actRefresh->trigger();
+    QCOMPARE(window->GridModel()->rowCount(), 0);
+    QTest::keySequence(grid, QKeySequence::Paste);
+    QVERIFY((*m_messages)->Shown.empty());
+    QCOMPARE(window->GridModel()->rowCount(), 2);
+    QCOMPARE(window->DataSet()->Data().State(), dsBrowse);
+    QCOMPARE(window->DataSet()->Data().RecordValue(1, window->DataSet()->Data().FieldIndex("faculty")).toInt(), 12);
+    grid->selectAll();
+    QCOMPARE(grid->SelectionText(), copied);
+}
+
+void TestReportWindow::enterAcceptsAndMovesOn()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    auto* grid = window->findChild<TDBGrid*>("grData");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    grid->setCurrentIndex(window->GridModel()->index(0, Column(window, "specialty")));
+    // Typing opens the editor; Enter stores the value and moves to the next cell, so that the next typing starts
+    // there instead of overwriting the value just entered.
+    auto typeAndEnter = [&](const QString& text) {
+        QTest::keyClicks(grid, text.left(1));
+        QVERIFY(grid->IsEditing());
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->IsEditing());
+    };
+    typeAndEnter("121");
+    QCOMPARE(grid->currentIndex().column(), Column(window, "citizenship"));
+    typeAndEnter("UA");
+    QCOMPARE(grid->currentIndex().column(), Column(window, "cnt1_b"));
+    typeAndEnter("7");
+    QCOMPARE(grid->currentIndex().column(), Column(window, "cnt1_k"));
+    QCOMPARE(Cell(window, 0, "specialty").toString(), QStringLiteral("121"));
+    QCOMPARE(Cell(window, 0, "citizenship").toString(), QStringLiteral("UA"));
+    QCOMPARE(Cell(window, 0, "cnt1_b").toInt(), 7);
+    QCOMPARE(window->DataSet()->Data().State(), dsInsert); // still the same row: nothing posted yet
+}
+
+void TestReportWindow::ctrlZTakesBackCellByCell()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    AddFilledRow(window, 1, "121", "UA", 30);
+    auto* grid = window->findChild<TDBGrid*>("grData");
+    // Editing the posted row: two changes, taken back last first, the cursor going to each cell.
+    grid->setCurrentIndex(window->GridModel()->index(0, 0));
+    Type(window, "specialty", "121 змінено");
+    Type(window, "cnt1_b", 31);
+    grid->setFocus();
+    QTest::keySequence(grid, QKeySequence::Undo);
+    QCOMPARE(Cell(window, 0, "cnt1_b").toInt(), 30);
+    QCOMPARE(Cell(window, 0, "total").toInt(), 30);
+    QCOMPARE(Cell(window, 0, "specialty").toString(), QStringLiteral("121 змінено"));
+    QCOMPARE(grid->currentIndex().column(), Column(window, "cnt1_b"));
+    QTest::keySequence(grid, QKeySequence::Undo);
+    QCOMPARE(Cell(window, 0, "specialty").toString(), QStringLiteral("121"));
+    QCOMPARE(grid->currentIndex().column(), Column(window, "specialty"));
+    QTest::keySequence(grid, QKeySequence::Undo); // nothing left: the row stays in edit
+    QCOMPARE(window->DataSet()->Data().State(), dsEdit);
+    // Esc still cancels the whole row.
+    Type(window, "note", "x");
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(window->DataSet()->Data().State(), dsBrowse);
+    QCOMPARE(Cell(window, 0, "note"), QVariant());
+    QVERIFY((*m_messages)->Shown.empty());
+}
+
+void TestReportWindow::tabSkipsReadOnlyColumns()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    AddFilledRow(window, 1, "121", "UA", 30);
+    AddFilledRow(window, 2, "122", "UA", 3);
+    auto* grid = window->findChild<TDBGrid*>("grData");
+    TDataSetModel* model = window->GridModel();
+    grid->setFocus();
+    // The calculated total between the last count and the note, the read-only code before the level.
+    grid->setCurrentIndex(model->index(0, Column(window, "cnt2_k")));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex(), model->index(0, Column(window, "note")));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex(), model->index(1, Column(window, "level")));
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(grid->currentIndex(), model->index(0, Column(window, "note")));
+    // Out of an open editor too: Tab stores the value and edits the next cell that takes input.
+    grid->setCurrentIndex(model->index(0, Column(window, "cnt2_k")));
+    QTest::keyClicks(grid, "5");
+    QVERIFY(grid->IsEditing());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(grid->currentIndex(), model->index(0, Column(window, "note")));
+    QCOMPARE(Cell(window, 0, "total").toInt(), 35);
+    QTRY_VERIFY(grid->IsEditing());
+}
+
+void TestReportWindow::exportWritesVisibleRowsAsCsv()
+{
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    AddFilledRow(window, 1, "121 Інженерія програмного забезпечення", "UA", 30);
+    AddFilledRow(window, 2, "122 Комп'ютерні науки", "XX", 12);
+    Choose(Box(window, "faculty"), "12");
+    window->actRefresh->trigger();
+    AddFilledRow(window, 1, "111 Математика", "UA", 5); // not visible under faculty 11
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    // Sorted by specialty, last first: the file follows the grid.
+    window->Grid()->sortByColumn(Column(window, "specialty"), Qt::DescendingOrder);
+
+    const QString file = m_files->FilePath("контингент.csv");
+    (*m_messages)->FileNames.push_back({file});
+    auto* action = window->findChild<QAction*>("actExportCsv");
+    QVERIFY(window->ReportMenu()->actions().contains(action));
+    action->trigger();
+    QCOMPARE((*m_messages)->LastFileRequest.Filter, QStringLiteral("CSV|*.csv"));
+    QCOMPARE((*m_messages)->LastFileRequest.FileName, QStringLiteral("Контингент студентів за формами навчання.csv"));
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "Код у базі;Освітній рівень;Спеціальність;Громадянство;Денна|бюджет;Денна|контракт;Заочна|бюджет;"
+        "Заочна|контракт;Разом;Примітка\r\n"
+        "-1;Магістр;122 Комп'ютерні науки;XX;12;;;;12;\r\n"
+        "-1;Бакалавр;121 Інженерія програмного забезпечення;UA;30;;;;30;\r\n";
+    QCOMPARE(QString::fromUtf8(ReadFileBytes(file)), QString::fromUtf8(expected));
+
+    // An existing file is replaced only when the user says so.
+    (*m_messages)->FileNames.push_back({file});
+    (*m_messages)->Answers.push_back(TAnswer::No);
+    window->Grid()->sortByColumn(Column(window, "specialty"), Qt::AscendingOrder);
+    action->trigger();
+    QCOMPARE((*m_messages)->Shown.back().Text, QStringLiteral("Файл: \"%1\" существует. Заменить?").arg(file));
+    QCOMPARE(ReadFileBytes(file), expected);
+}
+
+void TestReportWindow::windowsOpenInsideTheArea()
+{
+    // A small main window and four report windows (two packages): every one lies inside the area.
+    m_main->resize(760, 560);
+    const QString second = MakePackage(m_files->FilePath("second.pkg"));
+    std::vector<TfmReport*> windows{OpenReport(1051), OpenReport(1052)};
+    m_main->OpenPackageFiles({second});
+    windows.push_back(OpenReport(1051));
+    windows.push_back(OpenReport(1052));
+    QMdiArea* area = m_main->MdiArea();
+    const QRect visible = area->viewport()->rect();
+    QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(subs.size(), 4);
+    for (QMdiSubWindow* sub : subs)
+        QVERIFY2(visible.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                                                   .arg(sub->x())
+                                                                   .arg(sub->y())
+                                                                   .arg(sub->width())
+                                                                   .arg(sub->height())
+                                                                   .arg(visible.width())
+                                                                   .arg(visible.height())));
+    // Each cascades from the one before, or starts over at the corner.
+    QCOMPARE(subs[0]->pos(), QPoint(0, 0));
+    QVERIFY(subs[1]->pos().x() > 0 && subs[1]->pos().x() == subs[1]->pos().y());
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(subs[i]->pos() == QPoint(0, 0) || subs[i]->pos().x() > subs[i - 1]->pos().x());
+
+    // "Окна" lists them with the active one checked; choosing one brings it to the front.
+    auto* menu = m_main->findChild<QMenu*>("mWindows");
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->findChild<QAction*>("miWindow4")->isChecked(), true);
+    QCOMPARE(menu->findChild<QAction*>("miWindow1")->text(), "&1 " + windows[0]->windowTitle());
+    menu->findChild<QAction*>("miWindow1")->trigger();
+    QCOMPARE(area->activeSubWindow(), subs[0]);
+    menu->findChild<QAction*>("actTile")->trigger();
+    QList<QPoint> tiled;
+    for (QMdiSubWindow* sub : subs)
+        if (!tiled.contains(sub->pos()))
+            tiled << sub->pos();
+    QCOMPARE(tiled.size(), 4);
+    menu->findChild<QAction*>("actCascade")->trigger();
+    QVERIFY(subs[1]->pos() != subs[0]->pos());
+    // A closed window leaves the list.
+    subs[3]->close();
+    QTRY_VERIFY((emit menu->aboutToShow(), !menu->findChild<QAction*>("miWindow4")));
+}
+
+void TestReportWindow::widthsFitUkrainianTexts()
+{
+    RestartInUkrainian();
+    TfmReport* window = OpenReport(1051);
+    QCOMPARE(window->findChild<QAction*>("actExportCsv")->text(), QStringLiteral("Експорт у CSV"));
+    QCOMPARE(m_main->findChild<QMenu*>("mWindows")->title(), QStringLiteral("Вікна"));
+    // The reset button shows its caption whole inside its panel.
+    auto* reset = window->findChild<QPushButton*>("btnResetParams");
+    QCOMPARE(reset->text(), QStringLiteral("Скинути параметри"));
+    QVERIFY(reset->width() >= reset->sizeHint().width());
+    QVERIFY(window->findChild<QWidget*>("p_keys")->rect().contains(reset->geometry()));
+    // Filter boxes show their longest entry whole, their titles fit their panels.
+    for (const char* name : {"faculty", "course"}) {
+        TLookupComboBox* box = Box(window, name);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->itemText(i)) + box->iconSize().width() + 4 <=
+                         field.width(),
+                     qPrintable(box->itemText(i)));
+        QWidget* panel = box->parentWidget();
+        QVERIFY(panel->rect().contains(box->geometry()));
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            QVERIFY(panel->rect().contains(label->geometry()));
+    }
+    // The command buttons show their captions whole.
+    for (QToolButton* button : window->findChild<QWidget*>("pCommands")->findChildren<QToolButton*>())
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    // Every column is wide enough for its own title.
+    TGridHeader* header = window->Grid()->Header();
+    for (int c = 0; c < window->GridModel()->columnCount(); ++c) {
+        const QStringList parts = window->GridModel()->headerData(c, Qt::Horizontal).toString().split('|');
+        QVERIFY2(window->Grid()->columnWidth(c) >= header->fontMetrics().horizontalAdvance(parts.last()) + 8,
+                 qPrintable(parts.last()));
+    }
+    // Captions of additional information never run under their edits.
+    for (int n : {1, 2}) {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("L_%1").arg(n));
+        auto* edit = window->findChild<QLineEdit*>(QStringLiteral("E_%1").arg(n));
+        QVERIFY(label->geometry().right() < edit->geometry().left());
+    }
+}
+
+void TestReportWindow::messagesInUkrainian()
+{
+    RestartInUkrainian();
+    // A damaged package names the user's file and says it is no package.
+    const QString bad = m_files->FilePath("пошкоджений.pkg");
+    WriteFileBytes(bad, "PK\x03\x04 this is not a zip archive");
+    m_main->OpenPackageFiles({bad});
+    QCOMPARE((*m_messages)->Shown.back().Text,
+             QStringLiteral("Файл \"%1\" не є пакетом або пошкоджений: це не архів ZIP.").arg(bad));
+    // The dataset's own check.
+    TfmReport* window = OpenReport(1051);
+    Choose(Box(window, "faculty"), "11");
+    window->actRefresh->trigger();
+    window->actAddRow->trigger();
+    Type(window, "level", 1);
+    Type(window, "citizenship", "UA");
+    window->actPost->trigger();
+    QCOMPARE((*m_messages)->Shown.back().Text, QStringLiteral("Поле «Спеціальність» має бути заповнене"));
+    Type(window, "specialty", "121");
+    window->actPost->trigger();
+    // The required item: marked on its tab, named with its report when the save is refused.
+    QCOMPARE(window->findChild<QLabel*>("L_2")->toolTip(),
+             QStringLiteral("Обов'язкове поле: без нього пакет не збережеться."));
+    m_main->actSavePackage->trigger();
+    QCOMPARE((*m_messages)->Shown.back().Text,
+             QStringLiteral("Увага! На вкладці \"Дод. інфо.\" заповнено не всі обов'язкові поля.\n"
+                            "Звіт 1051 \"Контингент студентів за формами навчання\": не заповнено поле \"Телефон\"."));
 }
 
 QTEST_MAIN(TestReportWindow)

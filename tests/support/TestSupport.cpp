@@ -186,6 +186,23 @@ TProgramDirScope::~TProgramDirScope()
     SetProgramFilePath(QString());
 }
 
+void TProgramDirScope::CopyCatalogues() const
+{
+    const QDir source(QStringLiteral(TALLIX_BIN_DIR "/locale"));
+    QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    int copied = 0;
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = Path() + QStringLiteral("/locale/") + source.relativeFilePath(from);
+        QDir().mkpath(QFileInfo(to).path());
+        if (!QFile::copy(from, to))
+            QTest::qFail(qPrintable(QStringLiteral("cannot copy ") + from), __FILE__, __LINE__);
+        ++copied;
+    }
+    if (copied < 3)
+        QTest::qFail("the catalogues are built with the program (target tallix_locale)", __FILE__, __LINE__);
+}
+
 QString TestDataPath(const QString& name)
 {
     return QStringLiteral(TALLIX_TEST_DATA "/") + name;

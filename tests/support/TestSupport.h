@@ -91,6 +91,9 @@ public:
     ~TProgramDirScope();
     QString Path() const { return m_dir.path(); }
     QString File(const QString& name) const { return m_dir.filePath(name); }
+    // Puts the built catalogues (target tallix_locale) under locale/ in the folder, so that the program shows
+    // its Ukrainian texts; fails the running test when there are none.
+    void CopyCatalogues() const;
 
 private:
     QTemporaryDir m_dir;

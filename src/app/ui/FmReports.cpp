@@ -14,6 +14,7 @@
 #include "base/ui/ImageList.h"
 #include "base/ui/FormPlacement.h"
 #include "app/ui/PackageTreeModel.h"
+#include "app/ui/WindowsMenu.h"
 #include "base/ui/TranslateWindow.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
@@ -164,6 +165,8 @@ void TfmReports::CreateActions()
     m_helpMenu = help;
     help->setObjectName(QStringLiteral("mHelp"));
     help->addActions({actHelp, actAbout});
+    m_windowsMenu = new TWindowsMenu(m_mdiArea, this);
+    menuBar()->insertMenu(help->menuAction(), m_windowsMenu);
 
     connect(actLoadPackages, &QAction::triggered, this, [this] { Guarded([this] { LoadPackages(); }); });
     connect(actSavePackage, &QAction::triggered, this, [this] { Guarded([this] { SavePackage(); }); });
@@ -291,8 +294,8 @@ void TfmReports::NodeActivated(const QModelIndex& index)
 
 void TfmReports::LoadPackages()
 {
-    const QStringList names =
-        UiServices().GetOpenFileNames({QString(), ReadSetting(QStringLiteral("OpenRequest")).toString(), PkgFilter, {}, {}});
+    const QStringList names = UiServices().GetOpenFileNames(
+        {QString(), StartFolder(ReadSetting(QStringLiteral("OpenRequest")).toString()), PkgFilter, {}, {}});
     if (names.isEmpty())
         return;
     OpenPackageFiles(names);
@@ -386,7 +389,7 @@ TfmReport* TfmReports::OpenReportWindow(TReport* report)
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(QStringLiteral(":/icons/reports.svg")));
-    sub->resize(m_mdiArea->size() * 0.95);
+    m_windowsMenu->Place(sub);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         window->Build();
@@ -416,7 +419,7 @@ void TfmReports::CloseReportWindows(const TTallixFile* package)
 
 void TfmReports::SubWindowActivated(QMdiSubWindow* sub)
 {
-    // The active report window's menu stands in the menu bar before "Помощь".
+    // The active report window's menu stands in the menu bar before "Окна".
     if (m_reportMenuAction) {
         menuBar()->removeAction(m_reportMenuAction);
         m_reportMenuAction = nullptr;
@@ -424,7 +427,7 @@ void TfmReports::SubWindowActivated(QMdiSubWindow* sub)
     auto* window = sub ? qobject_cast<TfmReport*>(sub->widget()) : nullptr;
     if (window) {
         m_reportMenuAction = window->ReportMenu()->menuAction();
-        menuBar()->insertAction(m_helpMenu->menuAction(), m_reportMenuAction);
+        menuBar()->insertAction(m_windowsMenu->menuAction(), m_reportMenuAction);
     }
 }
 

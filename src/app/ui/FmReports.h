@@ -18,6 +18,7 @@ class TReportNode;
 class TMainSettings;
 class TfmReport;
 class QMdiSubWindow;
+class TWindowsMenu;
 
 // The main window: the open packages as a tree above the report windows.
 class TfmReports : public QMainWindow, public IPackageListObserver
@@ -48,6 +49,7 @@ public:
     TPackageTreeModel* PackageModel() const { return m_model; }
     QTreeView* PackageTree() const { return m_tree; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
+    TWindowsMenu* WindowsMenu() const { return m_windowsMenu; }
 
     // IPackageListObserver
     void PackageAdded(TTallixFile* package, int index) override;
@@ -86,6 +88,7 @@ private:
     TTallixFile* m_currentPackage = nullptr;
     QString m_helpFile;
     QMenu* m_helpMenu = nullptr;
+    TWindowsMenu* m_windowsMenu = nullptr;
     QPointer<QAction> m_reportMenuAction; // goes with its report window
 
 public:

@@ -169,11 +169,43 @@ void TDBGrid::ShowFindDialog()
     dialog.exec();
 }
 
+QModelIndex TDBGrid::NextEditableCell(const QModelIndex& from, bool forward) const
+{
+    if (!model() || !from.isValid())
+        return QModelIndex();
+    const int columns = model()->columnCount();
+    const int rows = model()->rowCount();
+    int row = from.row();
+    int visual = horizontalHeader()->visualIndex(from.column());
+    for (;;) {
+        visual += forward ? 1 : -1;
+        if (visual >= columns) {
+            visual = 0;
+            ++row;
+        } else if (visual < 0) {
+            visual = columns - 1;
+            --row;
+        }
+        if (row < 0 || row >= rows)
+            return QModelIndex();
+        const QModelIndex index = model()->index(row, horizontalHeader()->logicalIndex(visual));
+        if (!isColumnHidden(index.column()) && (index.flags() & Qt::ItemIsEditable))
+            return index;
+    }
+}
+
 void TDBGrid::MoveToNextCell()
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
+    if (!m_readOnly) {
+        // Cells the user cannot type into are passed over; after the last one the cursor stays.
+        const QModelIndex next = NextEditableCell(current, true);
+        if (next.isValid())
+            setCurrentIndex(next);
+        return;
+    }
     const int visual = horizontalHeader()->visualIndex(current.column());
     int nextVisual = visual + 1;
     int row = current.row();
@@ -187,10 +219,40 @@ void TDBGrid::MoveToNextCell()
     setCurrentIndex(model()->index(row, horizontalHeader()->logicalIndex(nextVisual)));
 }
 
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Tab and Shift+Tab, also out of an open editor, go to the cells that take input.
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && !m_readOnly && currentIndex().isValid()) {
+        const QModelIndex next = NextEditableCell(currentIndex(), cursorAction == MoveNext);
+        return next.isValid() ? next : currentIndex();
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in an editor accepts the value and moves on, as it does outside one; otherwise the next key typed
+    // would overwrite the value just entered.
+    if (hint == QAbstractItemDelegate::SubmitModelCache) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        MoveToNextCell();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         CopySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) && !m_readOnly) {
+        emit PasteRequested();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) && !m_readOnly) {
+        emit UndoRequested();
         return;
     }
     if (event->matches(QKeySequence::Find)) {

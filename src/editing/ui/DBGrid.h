@@ -8,8 +8,9 @@ class QTimer;
 class TGridHeader;
 
 // The report grid: a table view with multi-level titles, a yellow footer row, record numbers, click-to-sort,
-// a find dialog and spreadsheet-like keys (type to edit, Enter and Tab move on, Esc cancels, Insert adds a row,
-// Ctrl+Del deletes the selected rows, Ctrl+C copies the selection as tab-separated text).
+// a find dialog and spreadsheet-like keys (type to edit, Enter and Tab move on to the next cell the user can type
+// into, Esc cancels, Insert adds a row, Ctrl+Del deletes the selected rows, Ctrl+C copies the selection as
+// tab-separated text, Ctrl+V and Ctrl+Z ask the window to paste and to take back a change).
 class TDBGrid : public QTableView
 {
     Q_OBJECT
@@ -31,15 +32,21 @@ public:
     void ShowFindDialog();
     // The rows the selection touches, in ascending order.
     QList<int> SelectedRows() const;
+    // The next (or previous) cell in view order that takes input, across rows; invalid when there is none.
+    QModelIndex NextEditableCell(const QModelIndex& from, bool forward) const;
 
 signals:
     void AddRowRequested();
     void DeleteRowsRequested();
+    void PasteRequested();
+    void UndoRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void ScheduleFooter();

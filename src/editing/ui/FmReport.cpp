@@ -21,7 +21,9 @@
 #include "model/Report.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,6 +44,8 @@
 
 namespace {
 constexpr int PanelHeight = 50;
+// Filter boxes grow to show their entries up to this width; the open list shows longer ones whole.
+constexpr int MaxFilterBoxWidth = 360;
 } // namespace
 
 TfmReport::TfmReport(TReport* report, QWidget* parent)
@@ -53,6 +57,7 @@ TfmReport::TfmReport(TReport* report, QWidget* parent)
     CreateActions();
     CreateLayout();
     TranslateWindow(this);
+    FitCommandColumn();
     m_actionTimer = new QTimer(this);
     connect(m_actionTimer, &QTimer::timeout, this, &TfmReport::UpdateActions);
     m_actionTimer->start(200);
@@ -118,6 +123,12 @@ void TfmReport::CreateActions()
     m_menu->addActions({actClear, actAddFromVenlor, actValidation});
     m_menu->addSeparator();
     m_menu->addAction(actClose);
+
+    // Export of what the grid shows, for spreadsheets; it stands above the separator before "Закрыть".
+    actExportCsv = action("actExportCsv", SourceText("Экспорт в CSV"), -1);
+    connect(actExportCsv, &QAction::triggered, this, [this] { Guarded([this] { ExportCsv(); }); });
+    const QList<QAction*> items = m_menu->actions();
+    m_menu->insertAction(items.size() >= 2 ? items.at(items.size() - 2) : nullptr, actExportCsv);
 }
 
 void TfmReport::CreateLayout()
@@ -164,6 +175,7 @@ void TfmReport::CreateLayout()
         return b;
     };
     auto* commands = new QWidget;
+    m_commands = commands;
     commands->setObjectName(QStringLiteral("pCommands"));
     commands->setFixedWidth(102);
     auto* column = new QVBoxLayout(commands);
@@ -207,6 +219,8 @@ void TfmReport::CreateLayout()
     m_grid->addActions({actDelRow, separator(), actAddRow, actPost, separator(), actVenlorList});
     connect(m_grid, &TDBGrid::AddRowRequested, actAddRow, &QAction::trigger);
     connect(m_grid, &TDBGrid::DeleteRowsRequested, actDelRow, &QAction::trigger);
+    connect(m_grid, &TDBGrid::PasteRequested, this, [this] { PasteFromClipboard(); });
+    connect(m_grid, &TDBGrid::UndoRequested, this, [this] { Guarded([this] { UndoChange(); }); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 CurrentRowChanged(current.row(), previous.row());
@@ -291,14 +305,22 @@ void TfmReport::CreateFilterPanels()
         const int index = int(i);
         auto* panel = new QWidget(m_groupsContent);
         panel->setObjectName(QStringLiteral("p_") + param->Name());
-        const int width = param->ComponentWidth();
-        panel->resize(width, PanelHeight);
         auto* label = new QLabel(param->Title(), panel);
         label->move(4, 4);
+        label->adjustSize();
         auto* box = new TLookupComboBox(panel);
         box->setObjectName(param->Name());
-        box->setGeometry(4, 23, width > 8 ? width - 8 : 0, box->sizeHint().height());
         box->Show(&m_session->FilterBox(index));
+        // The panel is as wide as the description asks, and wider where its title or entries would be clipped;
+        // an entry too long even for the widest box is shown whole in the open list.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        const int entries = box->sizeHint().width();
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+        box->view()->setMinimumWidth(entries);
+        const int boxWidth = qMax(param->ComponentWidth() - 8, qMin(entries, MaxFilterBoxWidth));
+        const int width = qMax(boxWidth, label->width()) + 8;
+        panel->resize(width, PanelHeight);
+        box->setGeometry(4, 23, boxWidth > 0 ? boxWidth : 0, box->sizeHint().height());
         connect(box, &TLookupComboBox::EntryChosen, this, [this, index](int entry) {
             Guarded([this, index, entry] { m_session->ChooseFilterEntry(index, entry); });
         });
@@ -308,11 +330,12 @@ void TfmReport::CreateFilterPanels()
     }
     auto* keys = new QWidget(m_groupsContent);
     keys->setObjectName(QStringLiteral("p_keys"));
-    keys->resize(150, PanelHeight);
     auto* reset = new QPushButton(actResetParams->text(), keys);
     reset->setObjectName(QStringLiteral("btnResetParams"));
     reset->setIcon(actResetParams->icon());
-    reset->setGeometry(4, 23, 140, 23);
+    const int resetWidth = qMax(140, reset->sizeHint().width());
+    reset->setGeometry(4, 23, resetWidth, qMax(23, reset->sizeHint().height()));
+    keys->resize(resetWidth + 10, qMax(PanelHeight, reset->geometry().bottom() + 2));
     connect(reset, &QPushButton::clicked, actResetParams, &QAction::trigger);
     keys->show();
     m_panels.push_back(keys);
@@ -358,13 +381,25 @@ void TfmReport::BuildAddInfo()
 {
     int top = 3;
     const std::vector<TAddInfoInput>& inputs = m_session->AddInfoInputs();
+    // Required items carry a mark; the edits start right of the longest caption.
+    auto captionOf = [](const TAddInfoInput& input) {
+        return input.HasEdit && input.Item->Required ? input.Item->Title + QStringLiteral(" *") : input.Item->Title;
+    };
+    int editLeft = 120;
+    for (const TAddInfoInput& input : inputs)
+        if (input.HasEdit)
+            editLeft = qMax(editLeft, 10 + m_addInfoContent->fontMetrics().horizontalAdvance(captionOf(input)) + 12);
+    int right = 440;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const TAddInfoInput& input = inputs[i];
         const QString labelName = QStringLiteral("L_%1").arg(input.Position);
         if (!m_addInfoContent->findChild<QLabel*>(labelName)) {
-            auto* caption = new QLabel(input.Item->Title, m_addInfoContent);
+            auto* caption = new QLabel(captionOf(input), m_addInfoContent);
             caption->setObjectName(labelName);
             caption->move(10, top + 4);
+            caption->adjustSize();
+            if (input.HasEdit && input.Item->Required)
+                caption->setToolTip(Translate("Обязательное поле: без него пакет не сохранится."));
             caption->show();
         }
         if (input.HasEdit) {
@@ -372,9 +407,12 @@ void TfmReport::BuildAddInfo()
             if (!edit) {
                 edit = new QLineEdit(input.Text, m_addInfoContent);
                 edit->setObjectName(input.ControlName);
-                edit->setGeometry(120, top, 300, edit->sizeHint().height());
+                edit->setGeometry(editLeft, top, 300, edit->sizeHint().height());
+                if (input.Item->Required)
+                    edit->setPlaceholderText(Translate("обязательное поле"));
                 edit->show();
             }
+            right = qMax(right, edit->geometry().right() + 20);
             // The edit survives rebuilds; its input's place in the list may not.
             edit->disconnect(this);
             const int index = int(i);
@@ -384,7 +422,8 @@ void TfmReport::BuildAddInfo()
         }
         top += 27;
     }
-    m_addInfoContent->resize(440, top + 3);
+    m_addInfoContent->setMinimumSize(right, 10);
+    m_addInfoContent->resize(right, top + 3);
 }
 
 void TfmReport::SetGridColumns(TMemDataSet& dataSet, bool summary)
@@ -412,7 +451,9 @@ void TfmReport::SetGridColumns(TMemDataSet& dataSet, bool summary)
     for (TFieldOfCDS* field : fields) {
         if (dataSet.FieldIndex(field->Name()) < 0)
             continue;
-        m_grid->setColumnWidth(c, field->ComponentWidth() > 0 ? field->ComponentWidth() : 100);
+        // Wide enough for the column's own title, whatever the description asks.
+        m_grid->setColumnWidth(
+            c, qMax(field->ComponentWidth() > 0 ? field->ComponentWidth() : 100, m_grid->Header()->TitleWidth(c)));
         m_grid->Footer()->SetColumn(c, field->Footer());
         if (const TPickList* pickList = m_session->PickList(field)) {
             auto* delegate = new TPickListDelegate(pickList, m_grid);
@@ -506,6 +547,78 @@ void TfmReport::CurrentRowChanged(int row, int previousRow)
     const int moved = m_model->RecordOfRow(m_grid->currentIndex().row());
     if (moved >= 0 && moved < data.RecordCount() && data.Current() != moved)
         Guarded([&] { data.MoveTo(moved); });
+}
+
+void TfmReport::PasteFromClipboard()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty() || m_session->DataSet().SummaryShown())
+        return;
+    // The block fills the grid from the current cell right and down, in the order the grid shows.
+    const QModelIndex current = m_grid->currentIndex();
+    const QHeaderView* header = m_grid->horizontalHeader();
+    std::vector<int> fields;
+    for (int visual = current.isValid() ? header->visualIndex(current.column()) : 0; visual < m_model->columnCount();
+         ++visual)
+        fields.push_back(m_model->Column(header->logicalIndex(visual)).Field);
+    std::vector<int> records;
+    for (int row = current.isValid() ? current.row() : m_model->rowCount(); row < m_model->rowCount(); ++row)
+        records.push_back(m_model->RecordOfRow(row));
+    const int column =
+        current.isValid() ? current.column() : (m_model->columnCount() > 0 ? header->logicalIndex(0) : 0);
+    // The cursor goes to the row left in edit, or to the last row pasted.
+    auto showResult = [this, column] {
+        const int row = m_model->RowOfRecord(m_session->Data().Current());
+        if (row >= 0 && row < m_model->rowCount()) {
+            m_grid->setCurrentIndex(m_model->index(row, column));
+            m_grid->scrollTo(m_model->index(row, column));
+        }
+        UpdateActions();
+    };
+    m_grid->setFocus();
+    Guarded([&] {
+        try {
+            m_session->PasteRows(records, fields, text);
+        } catch (...) {
+            showResult();
+            throw;
+        }
+        showResult();
+    });
+}
+
+void TfmReport::UndoChange()
+{
+    const int field = m_session->UndoChange();
+    const int column = m_model->ColumnOfField(field);
+    const int row = m_model->RowOfRecord(m_session->Data().Current());
+    if (column >= 0 && row >= 0)
+        m_grid->setCurrentIndex(m_model->index(row, column));
+}
+
+void TfmReport::ExportCsv()
+{
+    // What the grid shows: its columns and rows in their current order.
+    const QHeaderView* header = m_grid->horizontalHeader();
+    std::vector<int> fields;
+    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!m_grid->isColumnHidden(logical))
+            fields.push_back(m_model->Column(logical).Field);
+    }
+    std::vector<int> records;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        records.push_back(m_model->RecordOfRow(row));
+    m_session->ExportCsv(fields, records);
+}
+
+void TfmReport::FitCommandColumn()
+{
+    // The buttons show their translated captions whole.
+    int width = 102;
+    for (QToolButton* button : m_commands->findChildren<QToolButton*>())
+        width = qMax(width, button->sizeHint().width() + 4);
+    m_commands->setFixedWidth(width);
 }
 
 bool TfmReport::eventFilter(QObject* watched, QEvent* event)

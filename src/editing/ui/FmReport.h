@@ -64,6 +64,7 @@ public:
     QAction* actAddFromVenlor = nullptr;
     QAction* actVenlorList = nullptr;
     QAction* actClose = nullptr;
+    QAction* actExportCsv = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +85,10 @@ private:
     void AddRow();
     void PostRow();
     void CurrentRowChanged(int row, int previousRow);
+    void PasteFromClipboard();
+    void UndoChange();
+    void ExportCsv();
+    void FitCommandColumn();
 
     TReport* m_report;
     std::unique_ptr<TReportSession> m_session;
@@ -101,6 +106,7 @@ private:
     QTextEdit* m_comment = nullptr;
     QCheckBox* m_refreshLock = nullptr;
     QToolButton* m_refreshButton = nullptr;
+    QWidget* m_commands = nullptr;
     TDBGrid* m_grid = nullptr;
     TDataSetModel* m_model = nullptr;
     std::vector<std::pair<int, TPickListDelegate*>> m_delegates; // grid column and its drop-down

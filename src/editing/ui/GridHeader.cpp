@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QStyle>
 #include <QStyleOptionHeader>
 
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
@@ -61,6 +62,25 @@ bool TGridHeader::SameUpTo(int logicalA, int logicalB, int level) const
         if (a.at(l) != b.at(l))
             return false;
     return true;
+}
+
+int TGridHeader::TitleWidth(int logicalIndex) const
+{
+    const QStringList parts = Parts(logicalIndex);
+    const int visual = visualIndex(logicalIndex);
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
+    int width = 0;
+    for (int level = 0; level < int(parts.size()); ++level) {
+        const bool shared = (visual > 0 && SameUpTo(this->logicalIndex(visual - 1), logicalIndex, level)) ||
+                            (visual + 1 < count() && SameUpTo(this->logicalIndex(visual + 1), logicalIndex, level));
+        if (shared)
+            continue;
+        int needed = fontMetrics().horizontalAdvance(parts.at(level)) + margins;
+        if (level == int(parts.size()) - 1)
+            needed += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+        width = qMax(width, needed);
+    }
+    return width;
 }
 
 QSize TGridHeader::sizeHint() const

@@ -16,6 +16,9 @@ public:
     QRect CellRect(int logicalIndex, int level) const;
     // The text shown at level for the column; "" where the title has fewer levels.
     QString LevelText(int logicalIndex, int level) const;
+    // The width the column needs to show the parts of its title that are its own (not spanning neighbours) whole,
+    // with room for the sort marker.
+    int TitleWidth(int logicalIndex) const;
 
     QSize sizeHint() const override;
     void setModel(QAbstractItemModel* model) override;
