@@ -5,6 +5,7 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int RunTallix(int argc, char* argv[])
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
+        InstallHelpKey();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "app/ui/FmReports.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Exception.h"
@@ -8,7 +9,6 @@
 #include "base/Log.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
-#include "app/ui/FmHelp.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmSplash.h"
 #include "base/ui/ImageList.h"
@@ -43,6 +43,7 @@ const QString PkgFilter = QStringLiteral("pkg|*.pkg");
 TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TMainSettings>())
 {
     setObjectName(QStringLiteral("fmReports"));
+    SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
     // A log never holds more than one run.
     QFile::remove(LogFileName());
