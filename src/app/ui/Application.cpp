@@ -23,6 +23,8 @@ int RunTallix(int argc, char* argv[])
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
+        // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
+        RemoveStaleWorkDirs();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
