@@ -25,6 +25,8 @@ int RunTallix(int argc, char* argv[])
     try {
         RegisterToolkitDomain();
         InstallHelpKey();
+        // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
+        RemoveStaleWorkDirs();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
