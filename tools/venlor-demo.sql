@@ -235,3 +235,15 @@ commit;
 
 drop table DEMO_NAMES;
 commit;
+
+/* The program's users connect under their own names and read everything. */
+grant select on FACULTY to public;
+grant select on EDU_LEVEL to public;
+grant select on SPECIALITY to public;
+grant select on STUDY_FORM to public;
+grant select on FINANCING to public;
+grant select on COURSE to public;
+grant select on STUDENT to public;
+grant select on SEC_USERSGROUPS to public;
+grant select on CLIENT_UPDATES to public;
+commit;

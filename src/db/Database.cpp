@@ -5,8 +5,6 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
-#include <QFile>
-
 #include <ibase.h>
 
 using namespace Firebird;
@@ -23,10 +21,11 @@ void TDatabase::Open()
 {
     if (m_attachment)
         throw TDatabaseError(QStringLiteral("[TDatabase.Open] The database is already connected."), 0);
-    // The path goes in the file system's own encoding; user and password as windows-1251 bytes.
-    const QByteArray path = QFile::encodeName(DBName);
-    const QByteArray user = ToConnection(UserName);
-    const QByteArray password = ToConnection(Password);
+    // Every text of the parameter block goes as UTF-8, marked so: the library would otherwise read it in the
+    // system's code page, and a Cyrillic user name in windows-1251 bytes fails its conversion.
+    const QByteArray path = DBName.toUtf8();
+    const QByteArray user = UserName.toUtf8();
+    const QByteArray password = Password.toUtf8();
     TStatus status;
     m_attachment = Call([&] {
         IXpbBuilder* dpb = Util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
@@ -35,6 +34,7 @@ void TDatabase::Open()
                 dpb->insertString(&status, isc_dpb_user_name, user.constData());
             if (!password.isEmpty())
                 dpb->insertString(&status, isc_dpb_password, password.constData());
+            dpb->insertTag(&status, isc_dpb_utf8_filename);
             dpb->insertString(&status, isc_dpb_lc_ctype, CharsetName);
             dpb->insertInt(&status, isc_dpb_sql_dialect, int(Dialect));
             IAttachment* attachment = Dispatcher()->attachDatabase(&status, path.constData(),

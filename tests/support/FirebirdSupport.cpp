@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -127,8 +128,14 @@ QString TFirebirdServer::Start()
                                   .arg(security));
     if (!error.isEmpty())
         return error;
-    // The messages file sits beside the configuration the server reads.
-    QFile::link(QStringLiteral(TALLIX_FIREBIRD_MSG), m_dir.filePath(QStringLiteral("firebird.msg")));
+    // The messages file and the character sets module are found beside the configuration the server reads;
+    // the module must be a real file there (a link to it fails to load).
+    const QFileInfo messages(QStringLiteral(TALLIX_FIREBIRD_MSG));
+    QFile::link(messages.filePath(), m_dir.filePath(QStringLiteral("firebird.msg")));
+    QDir(m_dir.path()).mkpath(QStringLiteral("intl"));
+    if (!QFile::copy(messages.dir().filePath(QStringLiteral("intl/libfbintl.so")),
+                     m_dir.filePath(QStringLiteral("intl/libfbintl.so"))))
+        return QStringLiteral("cannot copy the character sets module");
     // The security database is its own security database, so users can be made in it on the embedded engine.
     error = RunIsql(QStringLiteral("create database ") + Quoted(security) +
                         QStringLiteral(" user 'SYSDBA';\ncommit;\nconnect ") + Quoted(security) +
