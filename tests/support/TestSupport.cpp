@@ -93,12 +93,11 @@ QString TTestUiServices::GetSaveFileName(const TFileRequest& request)
     return GetOpenFileNames(request).value(0);
 }
 
-QString TTestUiServices::SelectLocalization(const QString& packageFileName, bool)
+QString TTestUiServices::SelectLocalization(const QString& packageFileName, bool loaded)
 {
-    if (LocalDataChoices.empty()) {
-        Unasked(QStringLiteral("local-data choice for ") + packageFileName);
+    LocalDataOffers.emplace_back(packageFileName, loaded);
+    if (LocalDataChoices.empty())
         return QString();
-    }
     const QString choice = LocalDataChoices.front();
     LocalDataChoices.pop_front();
     return choice;
