@@ -5,6 +5,7 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
+#include "db/DMVenlor.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
@@ -20,9 +21,12 @@ int RunTallix(int argc, char* argv[])
     SetUiServices(std::make_unique<TGuiServices>());
 
     std::unique_ptr<TfmSplash> splash(ShowSplash(false));
+    std::unique_ptr<TDMVenlor> database;
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
+        // The database module connects only when a feature needs it.
+        database = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
@@ -35,6 +39,7 @@ int RunTallix(int argc, char* argv[])
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
+    database.reset();
     SetUiServices(nullptr);
     return result;
 }

@@ -18,6 +18,7 @@
 #include "base/ui/TranslateWindow.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
+#include "db/ui/FmVenlorDBSetup.h"
 #include "net/ui/FmConnectSetup.h"
 
 #include <QActionGroup>
@@ -178,6 +179,7 @@ void TfmReports::CreateActions()
     connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
     connect(actAbout, &QAction::triggered, this, [] { Guarded([] { ShowSplash(true); }); });
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
+    connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -188,8 +190,9 @@ void TfmReports::UpdateActions()
     actClosePackage->setEnabled(current);
     // These commands arrive with the local-data, server and database parts of the program.
     actConnectSetup->setEnabled(true);
+    actVenlorDBSetup->setEnabled(true);
     for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization, actUpLoadPackage,
-                             actDownLoadPackage, actVenlorDBSetup})
+                             actDownLoadPackage})
         pending->setEnabled(false);
 }
 
