@@ -383,7 +383,23 @@ void TestNetWindows::requestDialogFetchesOnceAndDownloadsTheTicked()
     QVERIFY(dialog.isVisible());
     QCOMPARE(m_server->Recorded().size(), 2);
 
+    // A failed download, or an archive without a package, says so and leaves the dialog for another try.
     Tick(dialog.cbRequestList, {QStringLiteral("15.09.2023"), QStringLiteral("01.09.2010")});
+    m_server->SetFault(QStringLiteral("status"));
+    {
+        TCloseWhenFailed closer;
+        dialog.actOk->trigger();
+        QVERIFY(closer.State.Seen);
+    }
+    m_server->SetFault(QStringLiteral("no-data"));
+    dialog.actOk->trigger();
+    QCOMPARE(ShownTexts(**m_guard),
+             QStringList({QStringLiteral("Не выбрано ни одного требования для загрузки с сайта."),
+                          QStringLiteral("Полученный с сервера архив не содержит документа \"data.xml\".")}));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.Package().isEmpty());
+
+    m_server->SetFault(QStringLiteral("none"));
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     QCOMPARE(ShownTexts(**m_guard).last(), QStringLiteral("Готово."));
     QVERIFY(!dialog.isVisible());

@@ -103,6 +103,9 @@ void TfmGetRequests::Ok()
         return;
     }
     m_package = DownloadRequests(ids);
+    // A failed download was shown in its progress window; the dialog stays for another try or Cancel.
+    if (m_package.isEmpty())
+        return;
     ShowInformation(Translate("Готово."));
     accept();
 }
