@@ -8,6 +8,7 @@
 #include "base/MainSettings.h"
 #include "base/Security.h"
 #include "base/Settings.h"
+#include "base/ui/HelpPage.h"
 #include "net/ServerOperations.h"
 #include "net/SignInState.h"
 #include "net/TallixHTTPSend.h"
@@ -186,6 +187,7 @@ private slots:
     void mainWindowDownloadOpensAnUnnamedModifiedPackage();
     void commitWithoutFileNameSendsEmptyValues();
     void mainWindowUploadShowsTheResultAndCommits();
+    void f1ShowsTheWindowsHelpPage();
 
 private:
     std::unique_ptr<TDemoServerProcess> m_server;
@@ -547,6 +549,35 @@ void TestNetWindows::mainWindowUploadShowsTheResultAndCommits()
     QVERIFY(!window.CurrentPackage()->FindReport(1052)->GetModified());
     (*m_guard)->Answers.push_back(TAnswer::Yes); // SetValidResult left 1051 modified: quit without saving
     window.close();
+}
+
+void TestNetWindows::f1ShowsTheWindowsHelpPage()
+{
+    QStringList pages;
+    SetHelpPageViewer([&pages](const QString& page, QWidget* window) { pages << window->objectName() + ' ' + page; });
+    const auto pressF1 = [](QWidget* window) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F1);
+    };
+    {
+        TfmGetRequests dialog;
+        dialog.tGetRequestList->stop();
+        pressF1(&dialog);
+    }
+    {
+        TShowUploadResult result("<result/>");
+        pressF1(&result);
+    }
+    {
+        TfmConnectSetup setup;
+        pressF1(&setup);
+    }
+    SetHelpPageViewer({});
+    QCOMPARE(pages, QStringList({QStringLiteral("fmGetRequests requests.html"),
+                                 QStringLiteral("ShowUploadResult upload.html"),
+                                 QStringLiteral("fmConnectSetup connectsetup.html")}));
 }
 
 QTEST_MAIN(TestNetWindows)

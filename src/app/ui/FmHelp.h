@@ -19,3 +19,7 @@ private:
 
 // The help file path names a ".chm" beside the pages; the pages are in the same folder as index.html.
 void ShowHelpContents(const QString& helpFile, QWidget* parent);
+
+// One page of the help ("requests.html"), in a help window over window: a window of its own, so that it can be
+// used while window is modal.
+void ShowHelpPage(const QString& helpFile, const QString& page, QWidget* window);

@@ -13,6 +13,7 @@
 #include "app/ui/FmSplash.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/FormPlacement.h"
+#include "base/ui/HelpPage.h"
 #include "app/ui/PackageTreeModel.h"
 #include "app/ui/WindowsMenu.h"
 #include "base/ui/TranslateWindow.h"
@@ -95,6 +96,8 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
 
+    SetHelpPageViewer([this](const QString& page, QWidget* window) { ::ShowHelpPage(m_helpFile, page, window); });
+
     m_packages.Subscribe(this);
     m_actionTimer = new QTimer(this);
     connect(m_actionTimer, &QTimer::timeout, this, &TfmReports::UpdateActions);
@@ -104,6 +107,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
 
 TfmReports::~TfmReports()
 {
+    SetHelpPageViewer({});
     m_packages.Unsubscribe(this);
     // Report windows go before their packages, the packages before the settings, which write the file last.
     CloseReportWindows(nullptr);

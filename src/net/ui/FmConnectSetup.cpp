@@ -7,6 +7,7 @@
 #include "base/UiServices.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
+#include "base/ui/HelpPage.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QAction>
@@ -122,6 +123,7 @@ TfmConnectSetup::TfmConnectSetup(QWidget* parent)
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
 
     TranslateWindow(this);
+    AttachHelpPage(this, QStringLiteral("connectsetup.html"));
     setFixedSize(466, std::max(411, sizeHint().height()));
     ConnectFormPlacement(*m_storage, this);
     m_storage->RestoreFormPlacement();
