@@ -186,6 +186,7 @@ private slots:
     void requestDialogFetchesOnceAndDownloadsTheTicked();
     void mainWindowDownloadOpensAnUnnamedModifiedPackage();
     void commitWithoutFileNameSendsEmptyValues();
+    void failedCommitShowsTheErrorAndFinishes();
     void mainWindowUploadShowsTheResultAndCommits();
     void f1ShowsTheWindowsHelpPage();
 
@@ -489,6 +490,26 @@ void TestNetWindows::commitWithoutFileNameSendsEmptyValues()
     QVERIFY(window.reMessages->toPlainText().endsWith(
         QStringLiteral("Результат загрузки пакета:\nЗавантажений пакет \"\" не знайдено.")));
     window.close(); // no question once the commit went
+    QVERIFY(!window.isVisible());
+}
+
+void TestNetWindows::failedCommitShowsTheErrorAndFinishes()
+{
+    TShowUploadResult window("<result><filename>upload-0000000000000000.pkg</filename></result>");
+    window.show();
+    m_server->SetFault(QStringLiteral("status"));
+    {
+        TCloseWhenFailed closer;
+        QTest::mouseClick(window.btnUpload, Qt::LeftButton);
+        QVERIFY(closer.State.Seen);
+    }
+    // The empty answer of the failed commit is no XML: an error, and the upload is over all the same.
+    QCOMPARE((*m_guard)->Shown.size(), size_t(1));
+    QCOMPARE((*m_guard)->Shown[0].Kind, TMessageKind::mkError);
+    QVERIFY(window.Finished());
+    QVERIFY(!window.btnUpload->isEnabled());
+    QVERIFY(window.reMessages->toPlainText().endsWith(QStringLiteral("Результат загрузки пакета:\n")));
+    window.close();
     QVERIFY(!window.isVisible());
 }
 
