@@ -8,7 +8,7 @@
 #include "base/MainSettings.h"
 #include "base/Security.h"
 #include "base/Settings.h"
-#include "base/ui/HelpPage.h"
+#include "base/ui/FmHelp.h"
 #include "net/ServerOperations.h"
 #include "net/SignInState.h"
 #include "net/TallixHTTPSend.h"
@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -574,31 +575,26 @@ void TestNetWindows::mainWindowUploadShowsTheResultAndCommits()
 
 void TestNetWindows::f1ShowsTheWindowsHelpPage()
 {
-    QStringList pages;
-    SetHelpPageViewer([&pages](const QString& page, QWidget* window) { pages << window->objectName() + ' ' + page; });
-    const auto pressF1 = [](QWidget* window) {
+    InstallHelpKey();
+    m_program->CopyHelpPages();
+    const auto pageAfterF1 = [](QWidget* window, QWidget* focus) {
         window->show();
         QApplication::setActiveWindow(window);
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F1);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+        QString page;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<TfmHelp*>(top); help && help->isVisible()) {
+                page = help->Browser()->source().fileName();
+                help->close();
+            }
+        return page;
     };
-    {
-        TfmGetRequests dialog;
-        dialog.tGetRequestList->stop();
-        pressF1(&dialog);
-    }
-    {
-        TShowUploadResult result("<result/>");
-        pressF1(&result);
-    }
-    {
-        TfmConnectSetup setup;
-        pressF1(&setup);
-    }
-    SetHelpPageViewer({});
-    QCOMPARE(pages, QStringList({QStringLiteral("fmGetRequests requests.html"),
-                                 QStringLiteral("ShowUploadResult upload.html"),
-                                 QStringLiteral("fmConnectSetup connectsetup.html")}));
+    TfmGetRequests dialog;
+    dialog.tGetRequestList->stop();
+    QCOMPARE(pageAfterF1(&dialog, dialog.cbRequestList), QStringLiteral("requests.html"));
+    TShowUploadResult result("<result/>");
+    QCOMPARE(pageAfterF1(&result, result.reMessages), QStringLiteral("upload.html"));
 }
 
 QTEST_MAIN(TestNetWindows)

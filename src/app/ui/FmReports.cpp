@@ -1,4 +1,5 @@
 #include "app/ui/FmReports.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Exception.h"
@@ -8,12 +9,10 @@
 #include "base/Log.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
-#include "app/ui/FmHelp.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmSplash.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/FormPlacement.h"
-#include "base/ui/HelpPage.h"
 #include "app/ui/PackageTreeModel.h"
 #include "app/ui/WindowsMenu.h"
 #include "base/ui/TranslateWindow.h"
@@ -47,6 +46,7 @@ const QString PkgFilter = QStringLiteral("pkg|*.pkg");
 TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TMainSettings>())
 {
     setObjectName(QStringLiteral("fmReports"));
+    SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
     // A log never holds more than one run.
     QFile::remove(LogFileName());
@@ -96,8 +96,6 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
 
-    SetHelpPageViewer([this](const QString& page, QWidget* window) { ::ShowHelpPage(m_helpFile, page, window); });
-
     m_packages.Subscribe(this);
     m_actionTimer = new QTimer(this);
     connect(m_actionTimer, &QTimer::timeout, this, &TfmReports::UpdateActions);
@@ -107,7 +105,6 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
 
 TfmReports::~TfmReports()
 {
-    SetHelpPageViewer({});
     m_packages.Unsubscribe(this);
     // Report windows go before their packages, the packages before the settings, which write the file last.
     CloseReportWindows(nullptr);

@@ -1,4 +1,5 @@
 #include "net/ui/FmConnectSetup.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
@@ -7,7 +8,6 @@
 #include "base/UiServices.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
-#include "base/ui/HelpPage.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QAction>
@@ -51,6 +51,7 @@ TfmConnectSetup::TfmConnectSetup(QWidget* parent)
       m_storage(std::make_unique<TZrJvFormStorage>(QStringLiteral("fmConnectSetup")))
 {
     setObjectName(QStringLiteral("fmConnectSetup"));
+    SetHelpPage(this, QStringLiteral("connectsetup.html"));
     setWindowTitle(SourceText("Настройки подключения к серверу"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     btnTrustedCAFile->setObjectName(QStringLiteral("btnTrustedCAFile"));
@@ -123,7 +124,6 @@ TfmConnectSetup::TfmConnectSetup(QWidget* parent)
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
 
     TranslateWindow(this);
-    AttachHelpPage(this, QStringLiteral("connectsetup.html"));
     setFixedSize(466, std::max(411, sizeHint().height()));
     ConnectFormPlacement(*m_storage, this);
     m_storage->RestoreFormPlacement();

@@ -5,7 +5,7 @@
 #include "base/Log.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
-#include "base/ui/HelpPage.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 #include "net/RequestList.h"
 
@@ -54,7 +54,7 @@ TfmGetRequests::TfmGetRequests(QWidget* parent)
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
 
     TranslateWindow(this);
-    AttachHelpPage(this, QStringLiteral("requests.html"));
+    SetHelpPage(this, QStringLiteral("requests.html"));
     resize(562, 290);
     ConnectFormPlacement(*m_storage, this);
     m_storage->RestoreFormPlacement();
