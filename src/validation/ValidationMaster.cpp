@@ -84,7 +84,14 @@ void RemoveChildren(TXMLNode node)
 }
 } // namespace
 
-TValidationMaster::TValidationMaster() : m_tree(std::make_unique<TValidationTree>()) {}
+TValidationMaster::TValidationMaster() : m_tree(std::make_unique<TValidationTree>())
+{
+    // A note typed in is a change of the report, to be saved or asked about like any other.
+    QObject::connect(m_tree.get(), &QAbstractItemModel::dataChanged, m_tree.get(), [this] {
+        if (m_report)
+            m_report->SetModified(true);
+    });
+}
 
 TValidationMaster::~TValidationMaster()
 {
