@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QtTest>
 
@@ -60,6 +61,7 @@ private slots:
     void closingThePackageClosesTheWindow();
     void uploadReadinessFollowsTheNotes();
     void manyFailuresAreFetchedInBatches();
+    void f1ShowsTheHelpPage();
 
 private:
     TfmReport* OpenReport(qint64 id);
@@ -412,6 +414,26 @@ void TestValidationWindow::manyFailuresAreFetchedInBatches()
     QCoreApplication::processEvents();
     QVERIFY(view->model()->rowCount(group) > fetched);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("lValidationResult"))->text(), Invalid);
+}
+
+void TestValidationWindow::f1ShowsTheHelpPage()
+{
+    for (const char* language : {"ru", "ua"}) {
+        const QString pages = m_program->File(QStringLiteral("help/") + QLatin1String(language));
+        QVERIFY(QDir().mkpath(pages));
+        QVERIFY(QFile::copy(QStringLiteral(TALLIX_BIN_DIR "/help/%1/validation.html").arg(QLatin1String(language)),
+                            pages + "/validation.html"));
+    }
+    TfmValidationMaster* window = Validate(2002);
+    QVERIFY(window);
+    auto* help = window->findChild<QAction*>(QStringLiteral("actHelp"));
+    QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->trigger();
+    auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("tbHelp"));
+    QVERIFY2(browser, (*m_messages)->Shown.empty() ? "" : qPrintable((*m_messages)->Shown.back().Text));
+    QVERIFY((*m_messages)->Shown.empty());
+    // The page of the interface language (Ukrainian unless Russian is chosen).
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Майстер валідації звіту"));
 }
 
 QTEST_MAIN(TestValidationWindow)
