@@ -23,6 +23,7 @@
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
 #include "net/ui/ShowUploadResult.h"
+#include "validation/ui/FmValidationMaster.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -49,6 +50,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setObjectName(QStringLiteral("fmReports"));
     SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
+    TfmReport::SetValidationCommand([](TfmReport& window) { TfmValidationMaster::Execute(window.Report(), &window); });
     // A log never holds more than one run.
     QFile::remove(LogFileName());
 
@@ -475,6 +477,11 @@ bool TfmReports::eventFilter(QObject* watched, QEvent* event)
 
 void TfmReports::closeEvent(QCloseEvent* event)
 {
+    // The validation window stores its notes first, so that the question below knows of them.
+    if (TfmValidationMaster* validation = TfmValidationMaster::Instance(); validation && !validation->close()) {
+        event->ignore();
+        return;
+    }
     if (AnyPackageModified() &&
         !AskYesNo(Translate("Есть несохраненные данные.") + QStringLiteral("\r\n") + Translate("Выйти без сохранения?"))) {
         event->ignore();
