@@ -154,9 +154,8 @@ void TMemDataSet::EmptyDataSet()
     NotifyState();
 }
 
-void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
+std::vector<int> TMemDataSet::PacketColumns(const TDataPacket& packet) const
 {
-    // Every stored column is matched before anything is replaced.
     std::vector<int> source(m_fields.size(), -1);
     for (int f = 0; f < FieldCount(); ++f) {
         const TFieldDef& field = m_fields[size_t(f)];
@@ -171,38 +170,35 @@ void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
                     field.Name, TypeName(field.DataType), TypeName(packet.Field(column).Type)));
         source[size_t(f)] = column;
     }
+    return source;
+}
 
+void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
+{
+    const std::vector<int> source = PacketColumns(packet);
+    LoadColumns(packet.RowCount(), [&](int f) { return packet.Column(source[size_t(f)]); });
+}
+
+void TMemDataSet::LoadFromPacket(TDataPacket&& packet)
+{
+    const std::vector<int> source = PacketColumns(packet);
+    LoadColumns(packet.RowCount(), [&](int f) { return packet.TakeColumn(source[size_t(f)]); });
+    packet.Clear();
+}
+
+void TMemDataSet::LoadColumns(int rows, const std::function<TColumn(int)>& column)
+{
+    // The packet keeps its columns exactly as the dataset does (the same types were checked), so a stored column
+    // is taken whole; calculated ones start null.
     NotifyReset([&] {
         ResetView();
         m_state = dsBrowse;
-        const int rows = packet.RowCount();
         for (int f = 0; f < FieldCount(); ++f) {
-            TColumn& column = m_columns[size_t(f)];
-            column.Num.assign(size_t(rows), 0);
-            column.Len.assign(size_t(rows), -1);
-            const int from = source[size_t(f)];
-            if (from < 0)
-                continue;
-            if (IsInteger(m_fields[size_t(f)])) {
-                for (int r = 0; r < rows; ++r) {
-                    if (packet.IsNull(r, from))
-                        continue;
-                    column.Num[size_t(r)] = packet.AsInteger(r, from);
-                    column.Len[size_t(r)] = 0;
-                }
-                continue;
-            }
-            size_t bytes = 0;
-            for (int r = 0; r < rows; ++r)
-                bytes += size_t(packet.AsUtf8(r, from).size());
-            column.Text.reserve(bytes);
-            for (int r = 0; r < rows; ++r) {
-                if (packet.IsNull(r, from))
-                    continue;
-                const QByteArrayView text = packet.AsUtf8(r, from);
-                column.Num[size_t(r)] = qint64(column.Text.size());
-                column.Len[size_t(r)] = qint32(text.size());
-                column.Text.append(text.data(), size_t(text.size()));
+            if (m_fields[size_t(f)].Calculated) {
+                m_columns[size_t(f)].Num.assign(size_t(rows), 0);
+                m_columns[size_t(f)].Len.assign(size_t(rows), -1);
+            } else {
+                m_columns[size_t(f)] = column(f);
             }
         }
         m_slotCount = rows;

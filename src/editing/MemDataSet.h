@@ -2,6 +2,7 @@
 
 #include "editing/FieldDef.h"
 #include "expr/ICalcDataset.h"
+#include "model/ColumnData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,8 @@ public:
     // Replaces the rows by the packet's and opens the dataset. Every stored column must be in the packet with
     // its type; packet columns the dataset does not have are left out. Calculated values are computed.
     void LoadFromPacket(const TDataPacket& packet);
+    // The same, taking over the packet's columns instead of copying them; the packet is left empty.
+    void LoadFromPacket(TDataPacket&& packet);
     // The stored columns and all rows (filter ignored), without the record being edited.
     void SaveToPacket(TDataPacket& packet) const;
     QByteArray SaveToBytes() const;
@@ -171,13 +174,7 @@ private:
         QVariant Value;
         bool Modified;
     };
-    struct TColumn
-    {
-        std::vector<qint64> Num; // the integer, or the offset of the text in Text
-        std::vector<qint32> Len; // the text's length in bytes, 0 for an integer; -1 for null
-        std::string Text;        // texts of the column in UTF-8, one after the other
-        size_t Garbage = 0;      // bytes of Text no row refers to any more
-    };
+    using TColumn = TColumnData;
     enum TContext
     {
         cxNone,
@@ -186,6 +183,9 @@ private:
     };
 
     static bool IsInteger(const TFieldDef& field);
+    // The packet's column of every stored field, checked before anything is replaced.
+    std::vector<int> PacketColumns(const TDataPacket& packet) const;
+    void LoadColumns(int rows, const std::function<TColumn(int)>& column);
     QVariant Convert(int field, const QVariant& value) const;
     void CheckRange(int field, qint64 value) const;
     QVariant Stored(int slot, int field) const;

@@ -218,7 +218,7 @@ void TReportDataSet::LoadRows()
     if (m_report->HasData()) {
         TDataPacket packet;
         m_report->GetData(packet);
-        m_data.LoadFromPacket(packet);
+        m_data.LoadFromPacket(std::move(packet));
     }
 
     TUniqueFieldValueList* keys = m_report->UniqueValues();

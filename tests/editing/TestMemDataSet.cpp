@@ -402,6 +402,21 @@ void TestMemDataSet::packetFromOtherWriters()
     QCOMPARE(ds->RecordValue(1, fName), QVariant("new"));
     QCOMPARE(ds->RecordValue(1, fSmall), QVariant(qlonglong(3)));
     QCOMPARE(ds->RecordValue(1, fTwice), QVariant(qlonglong(4)));
+
+    // Taking the packet's columns over gives the same rows, which then take edits like any others.
+    auto taken = MakeDataSet();
+    taken->LoadFromPacket(std::move(packet));
+    QCOMPARE(packet.RowCount(), 0);
+    QCOMPARE(taken->SaveToBytes(), ds->SaveToBytes());
+    taken->MoveTo(1);
+    taken->Edit();
+    taken->SetValue(fName, QStringLiteral("newer"));
+    taken->Post();
+    AddRow(*taken, 7, "added");
+    QCOMPARE(Ids(*taken), QStringLiteral("1,2,7"));
+    QCOMPARE(taken->RecordValue(0, fName), QVariant("Б"));
+    QCOMPARE(taken->RecordValue(1, fName), QVariant("newer"));
+    QCOMPARE(taken->RecordValue(2, fName), QVariant("added"));
 }
 
 void TestMemDataSet::packetMismatch_data()
