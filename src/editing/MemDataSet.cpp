@@ -519,6 +519,24 @@ QVariant TMemDataSet::Value(int field) const
     return Stored(m_view[size_t(m_current)], field);
 }
 
+bool TMemDataSet::FieldInteger(int field, qint64& value, bool& null) const
+{
+    // Stored rows only; the record buffer holds variants.
+    if (field < 0 || field >= FieldCount() || !IsInteger(m_fields[size_t(field)]))
+        return false;
+    int slot = -1;
+    if (m_context == cxRow)
+        slot = m_contextRow;
+    else if (m_context == cxBuffer || m_state == dsEdit || m_state == dsInsert || m_current < 0)
+        return false;
+    else
+        slot = m_view[size_t(m_current)];
+    const TColumn& column = m_columns[size_t(field)];
+    null = column.Len[size_t(slot)] < 0;
+    value = column.Num[size_t(slot)];
+    return true;
+}
+
 QString TMemDataSet::Text(int field) const
 {
     const QVariant value = Value(field);

@@ -112,6 +112,7 @@ public:
     // current record.
     QVariant Value(int field) const;
     QVariant FieldValue(int field) const override { return Value(field); }
+    bool FieldInteger(int field, qint64& value, bool& null) const override;
     bool IsNull(int field) const { return Value(field).isNull(); }
     // The value as text: integers in decimal, "" for null.
     QString Text(int field) const;

@@ -357,10 +357,9 @@ void TReportDataSet::CalcFields(TMemDataSet& dataSet)
 {
     const bool data = &dataSet == &m_data;
     for (TCalcColumn& column : m_calcColumns) {
-        QVariant value = (data ? column.DataProgram : column.PivotProgram)->Evaluate(dataSet);
-        if (column.Integer)
-            value = CalcResultToInteger(value);
-        dataSet.SetValue(data ? column.DataField : column.PivotField, value);
+        TCalcFieldProgram& program = *(data ? column.DataProgram : column.PivotProgram);
+        dataSet.SetValue(data ? column.DataField : column.PivotField,
+                         column.Integer ? program.EvaluateInteger(dataSet) : program.Evaluate(dataSet));
     }
 }
 
