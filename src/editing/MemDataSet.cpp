@@ -7,6 +7,7 @@
 #include "model/DataPacket.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -491,6 +492,32 @@ QString TMemDataSet::RowText(int row, int field) const
 {
     const QVariant value = RowValue(row, field);
     return value.isNull() ? QString() : value.toString();
+}
+
+void TMemDataSet::AppendRowText(QString& out, int row, int field) const
+{
+    const TColumn& column = m_columns[size_t(field)];
+    const size_t slot = size_t(m_order[size_t(row)]);
+    const qint32 length = column.Len[slot];
+    if (length < 0)
+        return;
+    if (IsInteger(m_fields[size_t(field)])) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, column.Num[slot]).ptr;
+        out.append(QLatin1StringView(digits, end - digits));
+    } else {
+        out.append(QString::fromUtf8(column.Text.data() + column.Num[slot], length));
+    }
+}
+
+QByteArrayView TMemDataSet::RowUtf8(int row, int field) const
+{
+    const TColumn& column = m_columns[size_t(field)];
+    const size_t slot = size_t(m_order[size_t(row)]);
+    const qint32 length = column.Len[slot];
+    if (length <= 0 || IsInteger(m_fields[size_t(field)]))
+        return QByteArrayView();
+    return QByteArrayView(column.Text.data() + column.Num[slot], length);
 }
 
 QVariant TMemDataSet::RecordValue(int record, int field) const

@@ -86,6 +86,14 @@ public:
     int RowCount() const { return int(m_order.size()); }
     QVariant RowValue(int row, int field) const;
     QString RowText(int row, int field) const;
+    // RowText appended to out, without a variant or a text of its own.
+    void AppendRowText(QString& out, int row, int field) const;
+    // A stored cell as held, for passes over every row that would otherwise make a variant per cell: null, the
+    // integer of an integer column, the UTF-8 bytes of a text column.
+    bool RowIsNull(int row, int field) const { return m_columns[size_t(field)].Len[size_t(m_order[size_t(row)])] < 0; }
+    qint64 RowInteger(int row, int field) const { return m_columns[size_t(field)].Num[size_t(m_order[size_t(row)])]; }
+    QByteArrayView RowUtf8(int row, int field) const;
+    bool IsIntegerField(int field) const { return IsInteger(m_fields[size_t(field)]); }
 
     // Visible records.
     int RecordCount() const { return int(m_view.size()); }

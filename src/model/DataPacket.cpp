@@ -256,13 +256,26 @@ void TDataPacket::SetText(int row, int column, const char* text, size_t length)
     data.Text.append(text, length);
 }
 
+namespace {
+// Column names are short: compared in place rather than through the library call, once per cell.
+bool SameName(const char* name, const QByteArray& field)
+{
+    const char* other = field.constData();
+    while (*name && *name == *other) {
+        ++name;
+        ++other;
+    }
+    return *name == *other;
+}
+} // namespace
+
 int TDataPacket::ColumnOfAttribute(const char* name, int hint) const
 {
     // Rows normally carry the columns in order: try the one after the previous attribute first.
-    if (hint < FieldCount() && std::strcmp(m_fields[size_t(hint)].Name8.constData(), name) == 0)
+    if (hint < FieldCount() && SameName(name, m_fields[size_t(hint)].Name8))
         return hint;
     for (int i = 0; i < FieldCount(); ++i)
-        if (std::strcmp(m_fields[size_t(i)].Name8.constData(), name) == 0)
+        if (SameName(name, m_fields[size_t(i)].Name8))
             return i;
     return -1;
 }
