@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace {
 // Text arenas are compacted once this much of them is dead and dead bytes outweigh live ones.
@@ -1070,6 +1072,87 @@ void TMemDataSet::CopyToRowValue(int row, int field, const TMemDataSet& source, 
     }
     if (!ControlsDisabled())
         NotifyReset([] {});
+}
+
+void TMemDataSet::SummariseInto(TMemDataSet& target, const std::vector<int>& keyFields,
+                                const std::vector<TColumnPair>& copied, const std::vector<TColumnPair>& summed)
+{
+    CheckActive();
+    CheckBrowseMode();
+    target.CheckActive();
+    target.CheckBrowseMode();
+    for (const TColumnPair& pair : summed)
+        if (!IsInteger(m_fields[size_t(pair.From)]) || !IsInteger(target.m_fields[size_t(pair.To)]))
+            throw Exception(Fmt(QStringLiteral("Field '%s' cannot be summed"), target.m_fields[size_t(pair.To)].Label()));
+    struct TRange
+    {
+        qint64 Low, High;
+    };
+    std::vector<TRange> ranges;
+    for (const TColumnPair& pair : summed) {
+        const TDataType type = target.m_fields[size_t(pair.To)].DataType;
+        ranges.push_back(type == dtSmallInt  ? TRange{std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()}
+                         : type == dtInteger ? TRange{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
+                                             : TRange{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()});
+    }
+
+    // A group's key is its cells as stored, each marked null, integer or text: equal keys are equal values.
+    std::unordered_map<std::string, int> groups;
+    std::string key;
+    target.DisableControls(); // one reset for the whole pass
+    struct TEnable
+    {
+        TMemDataSet& DataSet;
+        ~TEnable() { DataSet.EnableControls(); }
+    } enable{target};
+    for (int record = 0; record < RecordCount(); ++record) {
+        const size_t slot = size_t(m_view[size_t(record)]);
+        key.clear();
+        for (int field : keyFields) {
+            const TColumn& column = m_columns[size_t(field)];
+            const qint32 length = column.Len[slot];
+            if (length < 0) {
+                key += '\0';
+            } else if (IsInteger(m_fields[size_t(field)])) {
+                key += '\1';
+                key.append(reinterpret_cast<const char*>(&column.Num[slot]), sizeof(qint64));
+            } else {
+                // Texts compare as the program reads them: bytes that are not UTF-8 as what they turn into.
+                const char* text = column.Text.data() + column.Num[slot];
+                QByteArray normalised;
+                if (!std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                    normalised = QString::fromUtf8(text, length).toUtf8();
+                    text = normalised.constData();
+                }
+                const qint32 size = normalised.isNull() ? length : qint32(normalised.size());
+                key += '\2';
+                key.append(reinterpret_cast<const char*>(&size), sizeof size);
+                key.append(text, size_t(size));
+            }
+        }
+        const auto [group, added] = groups.try_emplace(key, -1);
+        if (added) {
+            const int row = target.AppendRow();
+            group->second = row;
+            for (const TColumnPair& pair : copied)
+                target.CopyToRowValue(row, pair.To, *this, record, pair.From);
+            continue;
+        }
+        const size_t to = size_t(target.m_order[size_t(group->second)]);
+        for (size_t i = 0; i < summed.size(); ++i) {
+            const TColumn& in = m_columns[size_t(summed[i].From)];
+            if (in.Len[slot] < 0)
+                continue;
+            TColumn& out = target.m_columns[size_t(summed[i].To)];
+            qint64 sum = in.Num[slot];
+            if (out.Len[to] >= 0 && __builtin_add_overflow(out.Num[to], in.Num[slot], &sum))
+                throw Exception(Translate("Арифметическое переполнение"));
+            if (sum < ranges[i].Low || sum > ranges[i].High)
+                target.CheckRange(summed[i].To, sum);
+            out.Num[to] = sum;
+            out.Len[to] = 0;
+        }
+    }
 }
 
 void TMemDataSet::AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField)

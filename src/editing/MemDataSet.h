@@ -164,6 +164,16 @@ public:
     // a null cell takes the value.
     void AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField);
 
+    // Groups the visible records by the values of keyFields into new rows of target, in the order the groups first
+    // appear: a group's first record gives the copied columns (CopyToRowValue), the records after it add their
+    // summed columns (AddToRowValue, with its errors). Pairs name a column here and the column of target.
+    struct TColumnPair
+    {
+        int From, To;
+    };
+    void SummariseInto(TMemDataSet& target, const std::vector<int>& keyFields, const std::vector<TColumnPair>& copied,
+                       const std::vector<TColumnPair>& summed);
+
     TFilter OnFilterRecord;
     TCallback BeforeFilter; // once before the filter runs over rows, so that it can take its parameters once
     TCallback OnNewRecord;

@@ -491,11 +491,7 @@ void TReportDataSet::BuildSummary()
     std::vector<int> keyFields;
     for (const QString& name : keyNames)
         keyFields.push_back(m_data.FieldByName(name));
-    struct TPair
-    {
-        int From, To;
-    };
-    std::vector<TPair> copied, summed;
+    std::vector<TMemDataSet::TColumnPair> copied, summed;
     for (int f = 0; f < m_data.FieldCount(); ++f) {
         const TFieldDef& field = m_data.Field(f);
         const int to = m_pivot.FieldIndex(field.Name);
@@ -506,28 +502,8 @@ void TReportDataSet::BuildSummary()
         if (field.DataType == dtInteger && std::find(keyFields.begin(), keyFields.end(), f) == keyFields.end())
             summed.push_back({f, to});
     }
-
     // Groups are found by hash: one pass over the rows whatever the number of groups.
-    QHash<QString, int> groups;
-    QString key;
-    for (int record = 0; record < m_data.RecordCount(); ++record) {
-        key.clear();
-        for (int field : keyFields) {
-            const QVariant value = m_data.RecordValue(record, field);
-            key += value.isNull() ? QStringLiteral("\x01") : QLatin1Char('=') + value.toString();
-            key += QLatin1Char('\x1f');
-        }
-        const auto it = groups.constFind(key);
-        if (it != groups.constEnd()) {
-            for (const TPair& pair : summed)
-                m_pivot.AddToRowValue(it.value(), pair.To, m_data, record, pair.From);
-            continue;
-        }
-        const int row = m_pivot.AppendRow();
-        for (const TPair& pair : copied)
-            m_pivot.CopyToRowValue(row, pair.To, m_data, record, pair.From);
-        groups.insert(key, row);
-    }
+    m_data.SummariseInto(m_pivot, keyFields, copied, summed);
     m_pivot.CalculateAll();
     m_pivot.First();
 }
