@@ -5,6 +5,7 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
@@ -22,6 +23,9 @@ std::unique_ptr<TfmReports> StartTallix()
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
+        InstallHelpKey();
+        // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
+        RemoveStaleWorkDirs();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
