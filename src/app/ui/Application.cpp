@@ -11,9 +11,8 @@
 
 #include <QApplication>
 
-int RunTallix(int argc, char* argv[])
+std::unique_ptr<TfmReports> StartTallix()
 {
-    QApplication app(argc, argv);
     InitResources();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
@@ -35,11 +34,20 @@ int RunTallix(int argc, char* argv[])
         Delay(500);
     } catch (...) {
         // Nothing can be shown yet: the program ends as it started, quietly.
-        return 1;
+        return nullptr;
     }
     splash.reset();
     QApplication::restoreOverrideCursor();
     window->show();
+    return window;
+}
+
+int RunTallix(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    std::unique_ptr<TfmReports> window = StartTallix();
+    if (!window)
+        return 1;
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
