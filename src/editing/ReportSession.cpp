@@ -10,7 +10,12 @@
 #include "base/TabularText.h"
 #include "base/UiServices.h"
 #include "base/Helpers.h"
+#include "base/XMLHelpers.h"
 #include "model/AddInfo.h"
+#include "model/Description.h"
+#include "model/GroupField.h"
+#include "model/Guide.h"
+#include "model/GuideList.h"
 #include "model/FieldOfCDS.h"
 #include "model/LookupGrid.h"
 #include "model/LookupParam.h"
@@ -536,4 +541,41 @@ std::vector<std::pair<QString, QString>> TReportSession::InformationRows(const T
         {Translate("Срок подачи"), DeadlineText(report, today)},
         {Translate("Отчет"), ReportStateText(report)},
     };
+}
+
+TPersonListRequest TReportSession::PersonListRequest(const QString& columnField)
+{
+    CheckReport();
+    TPersonListRequest request;
+    TMemDataSet& data = Data();
+    TFieldList params;
+    m_report->Description()->RootGroup()->Collect(params, KindBit(fkFilterParam) | KindBit(fkFieldGroupParam));
+    for (const TFieldEntry& entry : params) {
+        const QString name = entry.Field->Name();
+        const int field = data.FieldIndex(name);
+        const QString value = field >= 0 ? data.Text(field) : QString();
+        TGuide* guide = TGuideList::FindIn(m_report->Guides(), name, xeRaise);
+        const TXMLNode item = FindChildByAttr(guide->ItemsNode(), QStringLiteral("id"), value);
+        const QString itemText = item ? GetAttr(item, QStringLiteral("val"), QString(), xeSilent) : QString();
+        request.Display << guide->Title() + QLatin1Char('=') + itemText;
+        request.Params << name + QLatin1Char('=') + value;
+    }
+    TFieldList fields;
+    m_report->Description()->RootGroup()->Collect(fields, KindBit(fkField));
+    for (const TFieldEntry& entry : fields) {
+        if (entry.Field->Name().compare(columnField, Qt::CaseInsensitive) != 0)
+            continue;
+        QStringList levels;
+        entry.Field->GetParamValues(levels);
+        for (const QString& line : levels) {
+            if (line.section(QLatin1Char('='), 0, 0) == QLatin1String("kind"))
+                request.Kind = line.section(QLatin1Char('='), 1);
+            else {
+                request.Params << line;
+                request.Display << line;
+            }
+        }
+        break;
+    }
+    return request;
 }

@@ -37,6 +37,15 @@ public:
     virtual void FilterBoxChanged(int index) = 0;
 };
 
+// What the person list behind a cell is asked for: "name=value" SQL parameters, "title=value" lines shown to
+// the user (one per parameter, same order) and the list kind.
+struct TPersonListRequest
+{
+    QStringList Params;
+    QStringList Display;
+    QString Kind;
+};
+
 // One additional information item as the session edits it.
 struct TAddInfoInput
 {
@@ -128,6 +137,11 @@ public:
     // fields as the header, the values as the grid shows them. False when the user cancelled.
     bool ExportCsv(const std::vector<int>& fields, const std::vector<int>& records);
     void WriteCsv(const QString& fileName, const std::vector<int>& fields, const std::vector<int>& records);
+
+    // The person-list request of the edit table's current row and the column of field columnField: the filter and
+    // group parameters' values (with their guide titles and item texts) and the column's repeater values, the
+    // level "kind" giving the list kind. Raises "Не найден справочник" for a parameter without a guide.
+    TPersonListRequest PersonListRequest(const QString& columnField);
 
     // Closing: asks about unsaved changes; false keeps the session open.
     bool ConfirmClose();

@@ -1,4 +1,6 @@
 #include "app/ui/FmReports.h"
+#include "db/DataImport.h"
+#include "db/DatabaseGuides.h"
 #include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
@@ -19,6 +21,7 @@
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
 #include "net/PackageUpload.h"
+#include "db/ui/FmPopupVenlorList.h"
 #include "db/ui/FmVenlorDBSetup.h"
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
@@ -51,6 +54,10 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
     TfmReport::SetValidationCommand([](TfmReport& window) { TfmValidationMaster::Execute(window.Report(), &window); });
+    TfmReport::SetImportCommand([](TfmReport& window) { DataImport(window.Report(), window.Session().Data()); });
+    TfmReport::SetPersonListCommand([](TfmReport& window, const TPersonListRequest& request) {
+        ShowPersonListOf(window.Report(), request, &window);
+    });
     // A log never holds more than one run.
     QFile::remove(LogFileName());
 
@@ -100,6 +107,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
 
     m_packages.Subscribe(this);
+    m_packages.SetDatabaseFill([](TTallixFile& package) { FillAllFromDatabase(package.Guides()); });
     m_actionTimer = new QTimer(this);
     connect(m_actionTimer, &QTimer::timeout, this, &TfmReports::UpdateActions);
     m_actionTimer->start(200);
@@ -188,6 +196,12 @@ void TfmReports::CreateActions()
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
     connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
+    connect(actLoadVenlorLocalization, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            if (m_currentPackage)
+                m_packages.LoadLocalizationFromDatabase(*m_currentPackage);
+        });
+    });
 }
 
 void TfmReports::UpdateActions()
@@ -201,7 +215,8 @@ void TfmReports::UpdateActions()
     // These commands arrive with the local-data, server and database parts of the program.
     actConnectSetup->setEnabled(true);
     actVenlorDBSetup->setEnabled(true);
-    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization})
+    actLoadVenlorLocalization->setEnabled(current);
+    for (QAction* pending : {actLoadFileLocalization, actSaveLocalization})
         pending->setEnabled(false);
 }
 

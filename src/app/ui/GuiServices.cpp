@@ -2,8 +2,12 @@
 
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiMessages.h"
+#include "db/ui/FmListBox.h"
 #include "db/ui/FmLogin.h"
 #include "net/ui/FmUrlConnect.h"
+
+#include <QApplication>
+#include <QMainWindow>
 
 void TGuiServices::Show(TMessageKind kind, const QString& text)
 {
@@ -38,4 +42,14 @@ bool TGuiServices::SignIn(TSignIn& data)
 std::unique_ptr<IServerProgress> TGuiServices::BeginServerOperation()
 {
     return std::make_unique<TfmUrlConnect>();
+}
+
+std::unique_ptr<IProcessLog> TGuiServices::OpenProcessLog(const QString& caption)
+{
+    // Owned by the main window, not by whatever dialog is active: the log outlives the command that opened it.
+    QWidget* owner = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(widget))
+            owner = widget;
+    return TfmListBox::Open(caption, owner);
 }

@@ -13,4 +13,5 @@ public:
     QString GetSaveFileName(const TFileRequest& request) override;
     bool SignIn(TSignIn& data) override;
     std::unique_ptr<IServerProgress> BeginServerOperation() override;
+    std::unique_ptr<IProcessLog> OpenProcessLog(const QString& caption) override;
 };

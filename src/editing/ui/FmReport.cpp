@@ -114,6 +114,8 @@ void TfmReport::CreateActions()
         UpdateActions();
     });
     connect(actValidation, &QAction::triggered, this, [this] { Guarded([this] { Validate(); }); });
+    connect(actAddFromVenlor, &QAction::triggered, this, [this] { Guarded([this] { Import(); }); });
+    connect(actVenlorList, &QAction::triggered, this, [this] { Guarded([this] { ShowPersonList(); }); });
     connect(actClose, &QAction::triggered, this, [this] {
         if (QWidget* frame = parentWidget())
             frame->close();
@@ -477,6 +479,11 @@ void TfmReport::ShowDataSet(TMemDataSet& dataSet, bool summary)
     UpdateActions();
 }
 
+namespace {
+std::function<void(TfmReport&, const TPersonListRequest&)>& PersonListCommand();
+std::function<void(TfmReport&)>& ImportCommand();
+} // namespace
+
 void TfmReport::UpdateActions()
 {
     TReportDataSet& rows = m_session->DataSet();
@@ -490,9 +497,71 @@ void TfmReport::UpdateActions()
     actRefresh->setEnabled(!m_refreshLock->isChecked());
     actPost->setEnabled(editing);
     actClear->setEnabled(true);
-    actVenlorList->setEnabled(false); // the person list arrives with the database link
-    actAddFromVenlor->setEnabled(false); // so does the import
+    actVenlorList->setEnabled(bool(PersonListCommand()) && !readOnly && !rows.Data().IsEmpty());
+    actAddFromVenlor->setEnabled(bool(ImportCommand()));
     actValidation->setEnabled(m_report && m_report->HasValidation());
+}
+
+namespace {
+std::function<void(TfmReport&, const TPersonListRequest&)>& PersonListCommand()
+{
+    static std::function<void(TfmReport&, const TPersonListRequest&)> command;
+    return command;
+}
+
+std::function<void(TfmReport&)>& ImportCommand()
+{
+    static std::function<void(TfmReport&)> command;
+    return command;
+}
+} // namespace
+
+void TfmReport::SetImportCommand(std::function<void(TfmReport&)> command)
+{
+    ImportCommand() = std::move(command);
+}
+
+void TfmReport::SetPersonListCommand(std::function<void(TfmReport&, const TPersonListRequest&)> command)
+{
+    PersonListCommand() = std::move(command);
+}
+
+QString TfmReport::CurrentFieldName() const
+{
+    const QModelIndex index = m_grid->currentIndex();
+    if (!index.isValid() || !m_model->DataSet())
+        return QString();
+    const int field = m_model->Column(index.column()).Field;
+    return field >= 0 ? m_model->DataSet()->Field(field).Name : QString();
+}
+
+void TfmReport::ShowPersonList()
+{
+    if (!PersonListCommand() || !m_report || m_session->DataSet().SummaryShown())
+        return;
+    // The list is about the row under the cursor of the edit table.
+    const int row = m_grid->currentIndex().isValid() ? m_model->RecordOfRow(m_grid->currentIndex().row()) : -1;
+    if (row >= 0 && row != m_session->Data().Current())
+        m_session->Data().MoveTo(row);
+    PersonListCommand()(*this, m_session->PersonListRequest(CurrentFieldName()));
+}
+
+void TfmReport::Import()
+{
+    if (!ImportCommand() || !m_report)
+        return;
+    auto done = [this] {
+        Guarded([this] { m_session->Refresh(); });
+        RefreshReportState();
+        UpdateActions();
+    };
+    try {
+        ImportCommand()(*this);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
 }
 
 namespace {

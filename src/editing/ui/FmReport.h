@@ -49,6 +49,15 @@ public:
     void UpdateActions();
     // The command behind "Валидация": the validation window belongs to a layer above this one, which installs it.
     static void SetValidationCommand(std::function<void(TfmReport&)> command);
+    // The command behind "Импорт данных из БД \"Venlor\"", installed by the layer that has the database link.
+    static void SetImportCommand(std::function<void(TfmReport&)> command);
+    // The command behind "Подробнее (список)", installed likewise: it gets the request of the current cell.
+    static void SetPersonListCommand(std::function<void(TfmReport&, const TPersonListRequest&)> command);
+    void ShowPersonList();
+    // The dataset field of the grid's current column; "" when there is none.
+    QString CurrentFieldName() const;
+    // Imports rows into the report, then shows the rows and the report's state again.
+    void Import();
     // Opens the validation window for this report with the grid held still, then shows the report's state and
     // the rows again.
     void Validate();
