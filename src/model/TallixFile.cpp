@@ -163,3 +163,15 @@ void TTallixFile::RefreshReportWindows()
         if (IReportSessionLink* session = report->Session())
             session->Rebuild();
 }
+
+void TTallixFile::LoadLocalization(const QString& fileName)
+{
+    m_guides->LoadLocalization(fileName);
+    m_info->SetLocalizationLoaded(true);
+    RefreshReportWindows();
+}
+
+void TTallixFile::SaveLocalization(const QString& fileName) const
+{
+    m_guides->SaveLocalization(fileName);
+}

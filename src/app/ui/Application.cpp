@@ -5,6 +5,7 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
+#include "base/ui/FmHelp.h"
 #include "db/DMVenlor.h"
 #include "base/ui/ImageList.h"
 
@@ -25,6 +26,9 @@ int RunTallix(int argc, char* argv[])
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
+        InstallHelpKey();
+        // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
+        RemoveStaleWorkDirs();
         // The database module connects only when a feature needs it.
         database = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
