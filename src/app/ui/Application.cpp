@@ -11,9 +11,17 @@
 
 #include <QApplication>
 
-int RunTallix(int argc, char* argv[])
+namespace {
+// The database module outlives the main window: the window's commands use it until the window is gone.
+std::unique_ptr<TDMVenlor>& DatabaseModule()
 {
-    QApplication app(argc, argv);
+    static std::unique_ptr<TDMVenlor> module;
+    return module;
+}
+} // namespace
+
+std::unique_ptr<TfmReports> StartTallix()
+{
     InitResources();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
@@ -22,7 +30,6 @@ int RunTallix(int argc, char* argv[])
     SetUiServices(std::make_unique<TGuiServices>());
 
     std::unique_ptr<TfmSplash> splash(ShowSplash(false));
-    std::unique_ptr<TDMVenlor> database;
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
@@ -30,20 +37,30 @@ int RunTallix(int argc, char* argv[])
         // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
         RemoveStaleWorkDirs();
         // The database module connects only when a feature needs it.
-        database = std::make_unique<TDMVenlor>();
+        if (!DatabaseModule())
+            DatabaseModule() = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
         // Nothing can be shown yet: the program ends as it started, quietly.
-        return 1;
+        return nullptr;
     }
     splash.reset();
     QApplication::restoreOverrideCursor();
     window->show();
+    return window;
+}
+
+int RunTallix(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    std::unique_ptr<TfmReports> window = StartTallix();
+    if (!window)
+        return 1;
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
-    database.reset();
+    DatabaseModule().reset();
     SetUiServices(nullptr);
     return result;
 }
