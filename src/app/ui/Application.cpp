@@ -11,15 +11,6 @@
 
 #include <QApplication>
 
-namespace {
-// The database module outlives the main window: the window's commands use it until the window is gone.
-std::unique_ptr<TDMVenlor>& DatabaseModule()
-{
-    static std::unique_ptr<TDMVenlor> module;
-    return module;
-}
-} // namespace
-
 std::unique_ptr<TfmReports> StartTallix()
 {
     InitResources();
@@ -36,9 +27,6 @@ std::unique_ptr<TfmReports> StartTallix()
         InstallHelpKey();
         // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
         RemoveStaleWorkDirs();
-        // The database module connects only when a feature needs it.
-        if (!DatabaseModule())
-            DatabaseModule() = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
@@ -54,13 +42,16 @@ std::unique_ptr<TfmReports> StartTallix()
 int RunTallix(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The database module connects only when a feature needs it; it outlives the main window, so that an active
+    // transaction is committed at exit.
+    auto database = std::make_unique<TDMVenlor>();
     std::unique_ptr<TfmReports> window = StartTallix();
     if (!window)
         return 1;
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
-    DatabaseModule().reset();
+    database.reset();
     SetUiServices(nullptr);
     return result;
 }
