@@ -314,10 +314,15 @@ void TDataPacket::Load(TXMLNode dataPacket)
         if (field.type() != pugi::node_element || !SameTextAscii(field.name(), "FIELD"))
             continue;
         const QString name = GetAttr(field, QStringLiteral("attrname"), QString(), xeRaise);
-        const char* typeName = field.attribute("fieldtype").value();
-        const int column = AddField(name, TypeFromName(typeName));
+        // Taken as it will be written: the writer drops the control characters XML cannot hold, and a type
+        // that became known only then would read the saved values differently.
+        QByteArray typeName(field.attribute("fieldtype").value());
+        typeName.removeIf([](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        });
+        const int column = AddField(name, TypeFromName(typeName.constData()));
         TField& f = m_fields[size_t(column)];
-        f.TypeName = QByteArray(typeName);
+        f.TypeName = typeName;
         f.Width = field.attribute("WIDTH").as_int(0);
         f.Required = SameTextAscii(field.attribute("required").value(), "true");
     }

@@ -6,6 +6,7 @@
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
 #include "base/ui/FmHelp.h"
+#include "db/DMVenlor.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
@@ -20,12 +21,15 @@ std::unique_ptr<TfmReports> StartTallix()
     SetUiServices(std::make_unique<TGuiServices>());
 
     std::unique_ptr<TfmSplash> splash(ShowSplash(false));
+    std::unique_ptr<TDMVenlor> database;
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
         InstallHelpKey();
         // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
         RemoveStaleWorkDirs();
+        // The database module connects only when a feature needs it.
+        database = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
@@ -47,6 +51,7 @@ int RunTallix(int argc, char* argv[])
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
+    database.reset();
     SetUiServices(nullptr);
     return result;
 }
