@@ -70,6 +70,12 @@ public:
     virtual void Finish() = 0;
 };
 
+// What the local-data choice answers when the user picked the student-records database.
+inline QString DatabaseLocalizationMarker()
+{
+    return QStringLiteral("_venlor_88767965-28C2-47D8-907F-9675B5502E54");
+}
+
 class IUiServices
 {
 public:

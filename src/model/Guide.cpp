@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/Helpers.h"
+#include "base/Dialogs.h"
 #include "base/Language.h"
 #include "model/GuideField.h"
 #include "model/LookupList.h"
@@ -103,4 +104,77 @@ IGuideFieldPtr TGuide::FindItem(const QString& attrName, const QString& value) c
     if (!item)
         return nullptr;
     return std::make_shared<TGuideField>(item);
+}
+
+namespace {
+QString LocalItemName(TXMLNode item)
+{
+    return QStringLiteral("n") + GetAttr(item, QStringLiteral("id"), QString(), xeRaise);
+}
+} // namespace
+
+void TGuide::WriteLocalization(TXMLNode guides) const
+{
+    if (m_guideKind == gkLocal) {
+        guides.append_copy(m_node);
+        return;
+    }
+    QStringList columns;
+    GetColumns(QStringLiteral("local"), columns);
+    if (columns.isEmpty())
+        return;
+    TXMLNode guide = guides.append_child("guide");
+    SetAttr(guide, QStringLiteral("name"), m_name);
+    SetAttr(guide, QStringLiteral("key"), m_key);
+    ForEachElement(m_itemsNode, [&](TXMLNode item) {
+        const QString name = LocalItemName(item);
+        // An id that cannot name an element would make a file that never loads again.
+        if (!IsXMLName(name))
+            throw Exception(Fmt(Translate("Код \"%s\" справочника \"%s\" нельзя сохранить в файле локальных данных."),
+                                name.mid(1), m_title));
+        TXMLNode local = guide.append_child(name.toUtf8().constData());
+        for (const QString& column : columns)
+            SetAttr(local, column, GetAttr(item, column, QString(), xeRaise));
+    });
+}
+
+void TGuide::MergeLocalization(TXMLNode guides)
+{
+    if (m_guideKind == gkLocal) {
+        TXMLNode stored = FindChildByAttr(guides, QStringLiteral("name"), m_name);
+        if (!stored)
+            return;
+        const QString version = GetAttr(stored, QStringLiteral("version"), QString(), xeRaise);
+        if (!SameTextAscii(version, m_version))
+            ShowInformation(Fmt(Translate("Внимание!!! Изменилась структура справочника: \"%s\". ") +
+                                    Translate("Следует проверить справочник, дозаполнить новые поля и сохранить ") +
+                                    Translate("новую локализацию."),
+                                Fmt(QStringLiteral("%s (Name = \"%s\"; Key = \"%s\")"), m_title, m_name, m_key)));
+        TXMLNode own = FindChildNode(m_node, QStringLiteral("items"), xeRaise);
+        TXMLNode items = FindChildNode(stored, QStringLiteral("items"), xeRaise);
+        // The copy takes the old items' place, so the document keeps its order.
+        m_itemsNode = m_node.insert_copy_after(items, own);
+        m_node.remove_child(own);
+        return;
+    }
+    FindChildNode(m_node, QStringLiteral("items"), xeRaise);
+    QStringList columns;
+    GetColumns(QStringLiteral("local"), columns);
+    TXMLNode stored = FindChildByAttr(guides, QStringLiteral("key"), m_key);
+    if (!stored)
+        return;
+    ForEachElement(m_itemsNode, [&](TXMLNode item) {
+        if (!SameNameNoCase(item, "item"))
+            return;
+        const QByteArray name = LocalItemName(item).toUtf8();
+        TXMLNode local = stored.child(name.constData());
+        if (!local)
+            return;
+        // An empty or missing value never overwrites the package's own.
+        for (const QString& column : columns) {
+            const QString value = GetAttr(local, column, QString(), xeSilent);
+            if (!value.isEmpty())
+                SetAttr(item, column, value);
+        }
+    });
 }

@@ -37,6 +37,14 @@ public:
     // The first item whose attribute attrName equals value (ASCII letter case ignored); none when missing.
     IGuideFieldPtr FindItem(const QString& attrName, const QString& value) const;
 
+    // Local data. A user guide writes a copy of its whole element; a system guide writes, per item, an element
+    // "n<id>" with the values of its local columns, and nothing when it has no local column.
+    void WriteLocalization(TXMLNode guides) const;
+    // Takes this guide's part of a local-data file: a user guide takes the file's items whole (telling the user
+    // once when its structure version differs), a system guide the non-empty local-column values of the items the
+    // file names. Leaves the modified flag alone.
+    void MergeLocalization(TXMLNode guides);
+
     // An item is in use unless it has "use" with a value other than "1".
     static bool ItemInUse(TXMLNode item);
 

@@ -1,8 +1,12 @@
 #include "model/GuideList.h"
 
+#include "base/Exception.h"
 #include "base/Format.h"
+#include "base/Helpers.h"
 #include "base/Language.h"
 #include "base/XMLHelpers.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -65,4 +69,45 @@ void TGuideList::ClearModified()
 {
     for (auto& g : m_guides)
         g->SetModified(false);
+}
+
+void TGuideList::SaveLocalization(const QString& fileName) const
+{
+    TXMLDocumentPtr document = NewXMLDocument(QStringLiteral("tallix"));
+    TXMLNode root = document->DocumentElement();
+    TXMLNode info = root.append_child("info");
+    SetChildText(info, QStringLiteral("packagetype"), LocalizationPackageType());
+    SetChildText(info, QStringLiteral("version"), m_localizationVersion);
+    TXMLNode guides = root.append_child("guides");
+    for (const auto& guide : m_guides)
+        guide->WriteLocalization(guides);
+    document->SaveToFile(fileName);
+}
+
+void TGuideList::LoadLocalization(const QString& fileName)
+{
+    TXMLDocument document;
+    {
+        QFile file(fileName);
+        try {
+            if (!file.open(QIODevice::ReadOnly))
+                throw Exception(FileErrorText(file));
+            document.LoadFromBytes(file.readAll());
+        } catch (const Exception& e) {
+            throw Exception(
+                Fmt(Translate("Не удалось прочитать файл локальных данных \"%s\": %s"), fileName, e.Message()));
+        }
+    }
+    TXMLNode root = GetDocumentElement(document, xeRaise);
+    TXMLNode info = FindChildNode(root, QStringLiteral("info"), xeRaise);
+    const QString type = GetChildText(info, QStringLiteral("packagetype"), QString(), xeRaise);
+    if (!SameTextAscii(type, LocalizationPackageType()))
+        throw Exception(Fmt(Translate("Ожидался тип файла: \"%s\". Найден: \"%s\""), LocalizationPackageType(), type));
+    const QString version = GetChildText(info, QStringLiteral("version"), QString(), xeRaise);
+    if (!SameTextAscii(version, m_localizationVersion))
+        throw Exception(
+            Fmt(Translate("Ожидалась версия файла: \"%s\". Найдена: \"%s\""), m_localizationVersion, version));
+    TXMLNode guides = FindChildNode(root, QStringLiteral("guides"), xeRaise);
+    for (const auto& guide : m_guides)
+        guide->MergeLocalization(guides);
 }

@@ -19,6 +19,14 @@ public:
     // FindGuide on list; without a list the guide is reported missing the same way.
     static TGuide* FindIn(TGuideList* list, const QString& name, int mode);
 
+    // The type a local-data file names in its header.
+    static QString LocalizationPackageType() { return QStringLiteral("Localization (for VELT Tallix)"); }
+    // Writes the guides' local data to a file (replaced atomically); guides in the list's current order.
+    void SaveLocalization(const QString& fileName) const;
+    // Merges a local-data file into the guides. A file of another type or local-data version is refused before
+    // anything changes; an error inside one guide stops the merge there, the guides before keep what they took.
+    void LoadLocalization(const QString& fileName);
+
     bool GetModified() const;
     void ClearModified();
 

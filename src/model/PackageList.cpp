@@ -1,5 +1,6 @@
 #include "model/PackageList.h"
 
+#include "base/Dialogs.h"
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/Helpers.h"
@@ -81,6 +82,7 @@ TTallixFile* TPackageList::Add(const QByteArray& data, const QString& fileName)
     if (data.isEmpty())
         return nullptr;
     std::unique_ptr<TTallixFile> package = TTallixFile::Create(data, fileName);
+    OfferLocalization(*package);
     TTallixFile* added = package.get();
     m_packages.push_back(std::move(package));
     const int index = Count() - 1;
@@ -88,6 +90,32 @@ TTallixFile* TPackageList::Add(const QByteArray& data, const QString& fileName)
     for (IPackageListObserver* observer : observers)
         observer->PackageAdded(added, index);
     return added;
+}
+
+void TPackageList::OfferLocalization(TTallixFile& package)
+{
+    const QString choice = UiServices().SelectLocalization(package.FileName(), package.Info()->IsLocalizationLoaded());
+    if (choice.isEmpty())
+        return;
+    if (choice == DatabaseLocalizationMarker()) {
+        // Without the database link the package opens as it came, and the user is told why.
+        if (!m_databaseFill) {
+            ShowWarning(Translate("Загрузка локальных данных из базы данных \"Venlor\" недоступна."));
+            return;
+        }
+        LoadLocalizationFromDatabase(package);
+        return;
+    }
+    package.LoadLocalization(choice);
+}
+
+void TPackageList::LoadLocalizationFromDatabase(TTallixFile& package)
+{
+    if (!m_databaseFill)
+        throw Exception(Translate("Загрузка локальных данных из базы данных \"Venlor\" недоступна."));
+    m_databaseFill(package);
+    package.Info()->SetLocalizationLoaded(true);
+    package.RefreshReportWindows();
 }
 
 void TPackageList::Close(TTallixFile* package)

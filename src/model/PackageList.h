@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,8 +33,9 @@ public:
     // and is returned with alreadyOpen set. Raises when the file is not a package.
     TTallixFile* Open(const QString& fileName, bool* alreadyOpen = nullptr);
     // Builds a package from the bytes of its document; fileName "" for a package without a file (a download).
-    // A package either opens whole or not at all: it enters the list only once it is built. Empty data adds
-    // nothing.
+    // Then offers the local-data choice and acts on it. A package either opens whole or not at all: it enters
+    // the list only once it is built and its local data taken (a refused local-data file keeps it out). Empty
+    // data adds nothing.
     TTallixFile* Add(const QByteArray& data, const QString& fileName);
     // Closes the package (without questions: the caller asked) and frees it.
     void Close(TTallixFile* package);
@@ -46,10 +48,21 @@ public:
     TTallixFile* Find(const QString& fileName) const;
     bool AnyModified() const;
 
+    // Fills a package's guides from the student-records database; the database link installs it.
+    using TDatabaseFill = std::function<void(TTallixFile& package)>;
+    void SetDatabaseFill(TDatabaseFill fill) { m_databaseFill = std::move(fill); }
+    bool HasDatabaseFill() const { return bool(m_databaseFill); }
+    // Fills the package from the database and marks its local data loaded; raises while no fill is installed.
+    void LoadLocalizationFromDatabase(TTallixFile& package);
+
     void Subscribe(IPackageListObserver* observer);
     void Unsubscribe(IPackageListObserver* observer);
 
 private:
+    // The local-data choice of a package being opened: keep, a local-data file, or the database.
+    void OfferLocalization(TTallixFile& package);
+
     std::vector<std::unique_ptr<TTallixFile>> m_packages;
+    TDatabaseFill m_databaseFill;
     std::vector<IPackageListObserver*> m_observers;
 };

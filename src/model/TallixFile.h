@@ -32,6 +32,10 @@ public:
     void ClearModified();
     // Every open report session builds itself again (the package's local data changed).
     void RefreshReportWindows();
+    // Merges a local-data file into the package's guides, marks the local data loaded and rebuilds the open
+    // reports. Raises, changing nothing, for a file of another type or version.
+    void LoadLocalization(const QString& fileName);
+    void SaveLocalization(const QString& fileName) const;
     // The document packed as an archive in dir (for the upload); returns the archive's path.
     QString PackInto(const QString& dir, const QString& zipName);
 

@@ -40,8 +40,11 @@ public:
     std::deque<QStringList> FileNames;
     // The last file dialog asked for.
     TFileRequest LastFileRequest;
-    // One entry per local-data choice.
+    // One entry per local-data choice. The choice comes with every package opening, so a test that queues none
+    // keeps its packages as they came ("Не менять локальные данные") instead of failing.
     std::deque<QString> LocalDataChoices;
+    // What each local-data choice was offered for: the package's file name and whether it held local data.
+    std::vector<std::pair<QString, bool>> LocalDataOffers;
     // One entry per sign-in dialog; none stands for a cancelled dialog.
     std::deque<std::optional<TSignIn>> SignIns;
     // What the sign-in dialogs were shown with.
@@ -94,6 +97,8 @@ public:
     // Puts the built catalogues (target tallix_locale) under locale/ in the folder, so that the program shows
     // its Ukrainian texts; fails the running test when there are none.
     void CopyCatalogues() const;
+    // Puts the help pages (target tallix_help) under help/ in the folder.
+    void CopyHelpPages() const;
 
 private:
     QTemporaryDir m_dir;

@@ -4,6 +4,8 @@
 #include "FormFields.h"
 
 #include "base/Exception.h"
+#include "base/Helpers.h"
+#include "model/Archive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +38,18 @@ THttpResponse Xml(const QByteArray& document)
     return r;
 }
 
+// A sound archive whose only member is not "data.xml".
+QByteArray ArchiveWithoutData()
+{
+    TTempDir work;
+    QFile member(work.FilePath(QStringLiteral("readme.xml")));
+    if (!member.open(QIODevice::WriteOnly) || member.write("<readme/>") != 9)
+        throw Exception(QStringLiteral("Cannot write %1").arg(member.fileName()));
+    member.close();
+    ZipFiles(work.FilePath(QStringLiteral("other.zip")), QStringLiteral("*.xml"), work.Path());
+    return ReadAll(work.FilePath(QStringLiteral("other.zip")));
+}
+
 void PrintLine(const QByteArray& line)
 {
     std::fputs(line.constData(), stdout);
@@ -52,7 +66,9 @@ QStringList TDemoServer::FaultNames()
             QStringLiteral("signin-newline"),
             QStringLiteral("status"),
             QStringLiteral("hang"),
-            QStringLiteral("drop")};
+            QStringLiteral("drop"),
+            QStringLiteral("garbage"),
+            QStringLiteral("no-data")};
 }
 
 TDemoServer::TDemoServer(const TOptions& options)
@@ -104,6 +120,11 @@ void TDemoServer::ReadControl()
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "fault" && FaultNames().contains(QString::fromLatin1(words.value(1)))) {
             m_fault = QString::fromLatin1(words.value(1));
+            PrintLine(line);
+        } else if (words.value(0) == "list" && words.size() >= 2) {
+            // "list FILE" answers the request list with that file as it is; "list default" goes back.
+            const QByteArray rest = line.mid(5).trimmed();
+            m_requestListFile = rest == "default" ? QString() : QString::fromLocal8Bit(rest);
             PrintLine(line);
         } else if (line == "quit") {
             QCoreApplication::quit();
@@ -183,7 +204,7 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
         if (!HasSession(request)) {
             answer = THttpResponse::Text(403, "Forbidden", QStringLiteral("Потрібна авторизація."));
         } else if (path == "/tallix/requests/xml" && request.Method == "GET") {
-            answer = Xml(m_catalog.RequestList());
+            answer = Xml(m_requestListFile.isEmpty() ? m_catalog.RequestList() : ReadAll(m_requestListFile));
         } else if (path.startsWith("/tallix/export/export") && request.Method == "GET") {
             QList<qint64> ids;
             const QByteArray query = request.Query();
@@ -201,7 +222,9 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
                 ids << value;
             }
             answer.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
-            answer.Body = m_catalog.PackageArchive(ids);
+            answer.Body = m_fault == QLatin1String("garbage")   ? QByteArray("PK\x03\x04 not an archive")
+                          : m_fault == QLatin1String("no-data") ? ArchiveWithoutData()
+                                                                : m_catalog.PackageArchive(ids);
         } else if (path == "/tallix/import/upload" && request.Method == "POST") {
             const QByteArray type = request.Header("Content-Type");
             answer = type.toLower().startsWith("multipart/form-data") ? Xml(m_uploads.Upload(type, request.Body))

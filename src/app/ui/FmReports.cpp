@@ -1,4 +1,5 @@
 #include "app/ui/FmReports.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Exception.h"
@@ -8,7 +9,6 @@
 #include "base/Log.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
-#include "app/ui/FmHelp.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmSplash.h"
 #include "base/ui/ImageList.h"
@@ -18,7 +18,12 @@
 #include "base/ui/TranslateWindow.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
+#include "net/PackageUpload.h"
+#include "db/ui/FmVenlorDBSetup.h"
 #include "net/ui/FmConnectSetup.h"
+#include "net/ui/FmGetRequests.h"
+#include "net/ui/ShowUploadResult.h"
+#include "validation/ui/FmValidationMaster.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -43,7 +48,9 @@ const QString PkgFilter = QStringLiteral("pkg|*.pkg");
 TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TMainSettings>())
 {
     setObjectName(QStringLiteral("fmReports"));
+    SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
+    TfmReport::SetValidationCommand([](TfmReport& window) { TfmValidationMaster::Execute(window.Report(), &window); });
     // A log never holds more than one run.
     QFile::remove(LogFileName());
 
@@ -178,6 +185,9 @@ void TfmReports::CreateActions()
     connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
     connect(actAbout, &QAction::triggered, this, [] { Guarded([] { ShowSplash(true); }); });
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
+    connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
+    connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
+    connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -186,10 +196,12 @@ void TfmReports::UpdateActions()
     actSavePackage->setEnabled(current && !m_currentPackage->FileName().isEmpty());
     actSavePackageAs->setEnabled(current);
     actClosePackage->setEnabled(current);
+    actDownLoadPackage->setEnabled(true);
+    actUpLoadPackage->setEnabled(current);
     // These commands arrive with the local-data, server and database parts of the program.
     actConnectSetup->setEnabled(true);
-    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization, actUpLoadPackage,
-                             actDownLoadPackage, actVenlorDBSetup})
+    actVenlorDBSetup->setEnabled(true);
+    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization})
         pending->setEnabled(false);
 }
 
@@ -356,6 +368,26 @@ void TfmReports::ClosePackage()
     CloseFocusedPackage();
 }
 
+void TfmReports::DownLoadPackage()
+{
+    const QByteArray data = ShowRequestList(this);
+    if (data.isEmpty())
+        return;
+    // A download exists nowhere else yet: every report counts as unsaved until it is saved under a name.
+    if (TTallixFile* added = m_packages.Add(data, QString()))
+        added->MarkReportsModified();
+    UpdateActions();
+}
+
+void TfmReports::UpLoadPackage()
+{
+    if (!m_currentPackage)
+        return;
+    QByteArray answer;
+    if (UploadFile(*m_currentPackage, answer))
+        ShowUploadResult(answer, this);
+}
+
 void TfmReports::ShowHelp()
 {
     ShowHelpContents(m_helpFile, this);
@@ -445,6 +477,11 @@ bool TfmReports::eventFilter(QObject* watched, QEvent* event)
 
 void TfmReports::closeEvent(QCloseEvent* event)
 {
+    // The validation window stores its notes first, so that the question below knows of them.
+    if (TfmValidationMaster* validation = TfmValidationMaster::Instance(); validation && !validation->close()) {
+        event->ignore();
+        return;
+    }
     if (AnyPackageModified() &&
         !AskYesNo(Translate("Есть несохраненные данные.") + QStringLiteral("\r\n") + Translate("Выйти без сохранения?"))) {
         event->ignore();

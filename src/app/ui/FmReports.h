@@ -75,6 +75,8 @@ private:
     void SavePackage();
     bool SavePackageAs();
     void ClosePackage();
+    void DownLoadPackage();
+    void UpLoadPackage();
     void ShowHelp();
 
     // First member: it is destroyed last, after the packages, and writes the settings file then.
