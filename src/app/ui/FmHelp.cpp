@@ -37,3 +37,12 @@ void ShowHelpContents(const QString& helpFile, QWidget* parent)
     window->raise();
     window->activateWindow();
 }
+
+void ShowHelpPage(const QString& helpFile, const QString& page, QWidget* window)
+{
+    const QString file = QFileInfo(helpFile).absolutePath() + QLatin1Char('/') + page;
+    if (!QFileInfo::exists(file))
+        throw Exception(Fmt(Translate("Не найден файл справки \"%s\""), file));
+    TfmHelp help(file, window);
+    help.exec();
+}

@@ -19,3 +19,5 @@ private:
 
 // The help file path names a ".chm" beside the pages; the pages are in the same folder as index.html.
 void ShowHelpContents(const QString& helpFile, QWidget* parent);
+// One page of the help folder, over window (modal, so that it can be read while a modal window is open).
+void ShowHelpPage(const QString& helpFile, const QString& page, QWidget* window);

@@ -75,6 +75,9 @@ private:
     void SavePackage();
     bool SavePackageAs();
     void ClosePackage();
+    void LoadVenlorLocalization();
+    void LoadFileLocalization();
+    void SaveLocalization();
     void ShowHelp();
 
     // First member: it is destroyed last, after the packages, and writes the settings file then.
