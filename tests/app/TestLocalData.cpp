@@ -291,6 +291,9 @@ void TestLocalData::guideNodeOpensEditor()
         if (!editor)
             return;
         caption = editor->windowTitle();
+        // F1 asks for the editor's own page (this program folder has no help pages).
+        QApplication::setActiveWindow(editor);
+        QTest::keyClick(editor, Qt::Key_F1);
         editor->Grid()->model()->setData(editor->Grid()->model()->index(0, 1), "BB", Qt::EditRole);
         editor->actOk->trigger();
     });
@@ -298,6 +301,10 @@ void TestLocalData::guideNodeOpensEditor()
     tree->setCurrentIndex(m_window->PackageModel()->IndexOf(levels));
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(caption, QStringLiteral("Справочник системный (static): levels"));
+    QCOMPARE((*m_messages)->Shown.size(), size_t(1));
+    QVERIFY2((*m_messages)->Shown[0].Text.endsWith(QDir::toNativeSeparators("/help/ua/guide.html\"")) ||
+                 (*m_messages)->Shown[0].Text.endsWith("/help/ua/guide.html\""),
+             qPrintable((*m_messages)->Shown[0].Text));
     QCOMPARE(LevelCode(package, "1"), QStringLiteral("BB"));
     // The tree marks the changed guide.
     QVERIFY(m_window->PackageModel()->IndexOf(levels).data().toString().endsWith(" *"));
