@@ -15,13 +15,13 @@ enum class TMode
     throw Exception(Fmt(TranslateToolkit(QStringLiteral("Format '%s' invalid or incompatible with argument")), format));
 }
 
-// Reads digits at pos; -1 when there are none, -2 when the number runs past any sensible width.
+// Reads digits at pos; -1 when there are none, -2 when the number is above MaxFormatWidth.
 int ReadNumber(const QString& text, qsizetype& pos)
 {
     int value = -1;
     while (pos < text.size() && text.at(pos).unicode() >= '0' && text.at(pos).unicode() <= '9') {
         value = (value < 0 ? 0 : value * 10) + (text.at(pos).unicode() - '0');
-        if (value > 1000000)
+        if (value > MaxFormatWidth)
             return -2;
         ++pos;
     }
@@ -55,7 +55,7 @@ bool Placeholder(const QString& text, qsizetype i, const QStringList& args, qsiz
     if (pos < text.size() && text.at(pos) == QLatin1Char('.')) {
         ++pos;
         precision = ReadNumber(text, pos);
-        if (precision < 0)
+        if (precision < 0) // none, or above the limit
             return false;
     }
     if (pos >= text.size() || next >= args.size())

@@ -5,6 +5,10 @@
 
 // One engine for every text with placeholders. The grammar is "%" [index ":"] ["-"] [width] ["." precision] type
 // with the types "s" and "d" (arguments are always texts); "%%" is a percent sign.
+// Index, width and precision are at most MaxFormatWidth: a format that comes with a package must not be able to
+// pad every title to megabytes.
+
+constexpr int MaxFormatWidth = 1000;
 
 // Fills a (translated) message. A placeholder that does not parse or has no argument left stays as written, so a
 // message with a stray percent sign still shows.

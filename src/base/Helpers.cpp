@@ -5,12 +5,14 @@
 #include "base/Language.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -231,9 +233,49 @@ TTempDir::TTempDir() : m_path(CreateTempDir(TempPrefix))
     if (m_path.isEmpty())
         throw Exception(
             Fmt(TranslateToolkit(QStringLiteral("Cannot create a temporary directory in \"%s\"")), QDir::tempPath()));
+    // The work goes on without the lock when it cannot be made: the folder is then only taken as abandoned
+    // once it is old.
+    m_lock = std::make_unique<QLockFile>(m_path + QLatin1String(WorkDirLockName));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0))
+        m_lock.reset();
 }
 
 TTempDir::~TTempDir()
 {
+    m_lock.reset();
     DeleteTree(m_path, true);
+}
+
+int RemoveStaleWorkDirs()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList dirs = QDir(QDir::tempPath())
+                                   .entryInfoList({TempPrefix + QLatin1Char('*')},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    int removed = 0;
+    for (const QFileInfo& dir : dirs) {
+        // Only the names CreateTempDir gives: the prefix and six characters.
+        if (dir.isSymLink() || dir.fileName().size() != TempPrefix.size() + 6)
+            continue;
+        const QString path = IncludePathDelimiter(dir.absoluteFilePath());
+        QLockFile lock(path + QLatin1String(WorkDirLockName));
+        // Never stale by age: a save may take long. Only an owner that is gone makes the lock stale.
+        lock.setStaleLockTime(0);
+        if (QFileInfo::exists(path + QLatin1String(WorkDirLockName))) {
+            // Takes over the lock of a process that is gone; fails while the owner runs.
+            if (!lock.tryLock(0))
+                continue;
+        } else if (dir.lastModified().toUTC().secsTo(now) < qint64(AbandonedWorkDirHours) * 3600) {
+            // Lockless and young: a folder being made this moment, or one its owner is removing.
+            continue;
+        } else if (!lock.tryLock(0)) {
+            continue;
+        }
+        // Giving the lock back touches the folder, so a run cleaning up at the same moment leaves it alone.
+        lock.unlock();
+        if (DeleteTree(path, true))
+            ++removed;
+    }
+    return removed;
 }

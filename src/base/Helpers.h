@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QFileDevice;
+class QLockFile;
 
 // The program file's path: the settings file, the log, the catalogues and the help sit beside it.
 // Tests point it at a temporary folder.
@@ -41,7 +44,9 @@ constexpr char16_t AsciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
 
-// Removes a temporary directory when the scope ends, also after an error.
+// A work directory: a fresh "tlx" directory in the temporary folder, removed when the scope ends, also after
+// an error. While it lives, the lock file WorkDirLockName inside tells other runs of the program that its
+// owner is alive (see RemoveStaleWorkDirs).
 class TTempDir
 {
 public:
@@ -54,4 +59,14 @@ public:
 
 private:
     QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
 };
+
+inline constexpr char WorkDirLockName[] = "tallix.lock";
+// Work directories left behind by a lockless folder older than this are taken as abandoned.
+constexpr int AbandonedWorkDirHours = 24;
+
+// Removes the work directories that runs of the program killed midway left in the temporary folder: those
+// whose lock names a process that is gone, and lockless ones older than AbandonedWorkDirHours. The directory
+// of a running program, this one or another, is never touched. Returns how many were removed.
+int RemoveStaleWorkDirs();

@@ -60,7 +60,8 @@ TXMLNode GetDocumentElement(const TXMLDocument& doc, int mode)
 TXMLNode FindChildNode(TXMLNode node, const QString& name, int mode)
 {
     TXMLNode child = node ? node.child(Utf8(name).constData()) : TXMLNode();
-    if (!child)
+    // The path walks up to the document: worth building only for a message someone reads.
+    if (!child && mode != xeSilent)
         ReportXMLError(Fmt(Translate("У ноды: \"%s\" не найден элемент: \"%s\""), NodePath(node), name), mode);
     return child;
 }
@@ -84,7 +85,8 @@ QString GetAttr(TXMLNode node, const QString& name, const QString& defaultValue,
 {
     pugi::xml_attribute attr = node ? node.attribute(Utf8(name).constData()) : pugi::xml_attribute();
     if (!attr) {
-        ReportXMLError(Fmt(Translate("У ноды: \"%s\" не найден атрибут: \"%s\""), NodePath(node), name), mode);
+        if (mode != xeSilent)
+            ReportXMLError(Fmt(Translate("У ноды: \"%s\" не найден атрибут: \"%s\""), NodePath(node), name), mode);
         return defaultValue;
     }
     return QString::fromUtf8(attr.value());

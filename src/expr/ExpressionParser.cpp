@@ -59,12 +59,16 @@ void TExpressionParser::Unary()
 
 void TExpressionParser::Power()
 {
+    // Every way down the grammar passes here: parentheses and arguments through Primary, powers directly.
+    if (++m_depth > MaxDepth)
+        Error(QStringLiteral("Expression nested too deeply"));
     Primary();
     if (Token() == u'^') {
         NextToken();
         Power();
         Emit(ckPower);
     }
+    --m_depth;
 }
 
 void TExpressionParser::Primary()

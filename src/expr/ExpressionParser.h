@@ -12,9 +12,13 @@ class TFuncsCollection;
 //   power      = primary ["^" power]        (right-associative, binds tighter than the sign)
 //   primary    = name ["(" expression {"," expression} ")"] | number | "(" expression ")"
 // Parsing stops after one complete expression; whatever follows it is not read.
+// Parentheses, function arguments and powers nest at most MaxDepth levels deep; deeper ones raise
+// "Expression nested too deeply on line n" instead of running out of stack.
 class TExpressionParser : public TParser_2
 {
 public:
+    static constexpr int MaxDepth = 256;
+
     TExpressionParser(const QString& text, TCommandList& commands, const TFuncsCollection& funcs);
 
 private:
@@ -27,4 +31,5 @@ private:
 
     TCommandList& m_commands;
     const TFuncsCollection& m_funcs;
+    int m_depth = 0;
 };

@@ -1,5 +1,8 @@
 #include "model/Description.h"
 
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Language.h"
 #include "base/Messager.h"
 #include "model/CalcField.h"
 #include "model/DBCode.h"
@@ -9,10 +12,16 @@
 #include "model/PackageEvents.h"
 #include "model/Report.h"
 #include "base/XMLHelpers.h"
+#include "model/LookupList.h"
+
+#include <algorithm>
 
 TDescription::TDescription(TXMLNode node, TReport* report) : m_node(node), m_report(report)
 {
     TXMLNode root = FindChildNode(node, QStringLiteral("groupfield"), xeRaise);
+    if (CountMembers(root) > MaxFields)
+        throw Exception(Fmt(Translate("Описание отчета \"%s\" разворачивается более чем в %d полей"),
+                            m_report ? m_report->Title() : QString(), QString::number(MaxFields)));
     m_rootGroup = std::make_unique<TGroupField>(root, TSubst(), this);
     LoadGroupMembers(root, m_rootGroup.get(), TSubst());
 }
@@ -26,6 +35,39 @@ const TFieldList& TDescription::AllFields()
         m_rootGroup->Collect(*m_allFields, AllFieldKinds);
     }
     return *m_allFields;
+}
+
+qint64 TDescription::CountMembers(TXMLNode element) const
+{
+    qint64 count = 0;
+    ForEachElement(element, [&](TXMLNode child) {
+        if (count > MaxFields)
+            return;
+        if (SameNameNoCase(child, "field") || SameNameNoCase(child, "calcfield") ||
+            SameNameNoCase(child, "filterparam") || SameNameNoCase(child, "fieldgroupparam") ||
+            SameNameNoCase(child, "dbcode")) {
+            ++count;
+        } else if (SameNameNoCase(child, "groupfield")) {
+            count += 1 + CountMembers(child);
+        } else if (SameNameNoCase(child, "repeater")) {
+            // A repeater that cannot be read counts nothing here: building it raises the error in its place.
+            qint64 entries = 0;
+            try {
+                TLookupList list;
+                list.Load(FindChildNode(child, QStringLiteral("source"), xeRaise),
+                          m_report ? m_report->Guides() : nullptr, true);
+                entries = list.Count();
+            } catch (const Exception&) {
+                return;
+            }
+            if (entries == 0)
+                return;
+            const qint64 each = CountMembers(FindChildNode(child, QStringLiteral("content"), xeSilent));
+            // Both factors are at most MaxFields + 1 here, so the product cannot overflow.
+            count += std::min(entries, MaxFields + 1) * std::min(each, MaxFields + 1);
+        }
+    });
+    return count;
 }
 
 void TDescription::LoadGroupMembers(TXMLNode element, TGroupField* group, const TSubst& subst)

@@ -12,6 +12,10 @@ class TReport;
 class TDescription
 {
 public:
+    // The most fields a description may expand to. Real reports have hundreds; repeaters nested over guides
+    // multiply, and a small package must not be able to make the program build millions of them.
+    static constexpr qint64 MaxFields = 20000;
+
     // report gives the guides that lookups and repeaters read and the id they register under; it may be
     // none, and then every guide is missing.
     TDescription(TXMLNode node, TReport* report);
@@ -27,6 +31,9 @@ public:
     const TFieldList& AllFields();
 
 private:
+    // How many fields element's members expand to, counted without building them; stops counting above
+    // MaxFields.
+    qint64 CountMembers(TXMLNode element) const;
     void LoadGroupMembers(TXMLNode element, TGroupField* group, const TSubst& subst);
     void Repeater(TXMLNode element, TGroupField* group, const TSubst& subst);
 

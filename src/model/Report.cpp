@@ -315,9 +315,10 @@ void TReport::SaveData()
     SetData(packet);
     if (m_description && !HasContent(m_paramsNode))
         WriteParams();
-    if (TXMLNode info = m_node.child("info"))
-        WriteValidResult(info);
+    // The open validation window checks the notes first, so that the stored result is the current one.
     if (m_validationWindow)
         m_validationWindow->RefreshView();
+    if (TXMLNode info = m_node.child("info"))
+        WriteValidResult(info);
     LogIfEnabled(QStringLiteral("[TReport.SaveData]"), Translate("Сохранение данных отчета... ОК"));
 }

@@ -241,6 +241,9 @@ void TestHelpers::fmtFillsPlaceholders()
              QStringLiteral("У ноды: \"#document\\tallix\" не найден элемент: \"info\""));
     QCOMPARE(Fmt(QStringLiteral("%d%% of %s, %s"), QStringLiteral("5"), QStringLiteral("x")),
              QStringLiteral("5% of x, %s"));
+    // A width past the limit stays as written, like any placeholder that does not parse.
+    QCOMPARE(Fmt(QStringLiteral("[%5s][%1001s][%s]"), QStringLiteral("a"), QStringLiteral("b")),
+             QStringLiteral("[    a][%1001s][b]"));
 }
 
 void TestHelpers::delayKeepsDispatchingEvents()

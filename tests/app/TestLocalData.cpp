@@ -7,6 +7,7 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/GuiServices.h"
 #include "app/ui/PackageTreeModel.h"
+#include "base/ui/FmHelp.h"
 #include "guides/ui/FmGuide.h"
 #include "model/GuideList.h"
 #include "model/TallixFile.h"
@@ -282,6 +283,7 @@ void TestLocalData::loadCommand()
 
 void TestLocalData::guideNodeOpensEditor()
 {
+    InstallHelpKey();
     m_window->OpenPackageFiles({WritePackage(m_files->FilePath("a.pkg"), Faculty())});
     TTallixFile* package = m_window->CurrentPackage();
     TGuide* levels = package->Guides()->FindGuide("levels", xeRaise);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/Exception.h"
+#include "expr/ExpressionParser.h"
 #include "expr/MathParser.h"
 #include "expr/NumberText.h"
 
@@ -45,6 +46,8 @@ private slots:
     void variables();
     void failedCompileResetsVariables();
     void longLinesAndBufferRefills();
+    void nestingDepth_data();
+    void nestingDepth();
     void signsAreSeparatedFromTheCharacterBefore_data();
     void signsAreSeparatedFromTheCharacterBefore();
 };
@@ -269,6 +272,37 @@ void TestMathParser::failedCompileResetsVariables()
     QVERIFY(parser.VariableNames().isEmpty());
     QCOMPARE(ErrorOf([&] { parser.Evaluate(); }),
              QStringLiteral("[TMathParser.Evaluate] Выражение не откомпилировано"));
+}
+
+void TestMathParser::nestingDepth_data()
+{
+    QTest::addColumn<QString>("open");  // repeated depth times before the operand
+    QTest::addColumn<QString>("close"); // repeated depth times after it
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("message"); // "" when it evaluates to 1
+
+    const int limit = TExpressionParser::MaxDepth;
+    // The outermost expression is the first level.
+    QTest::newRow("parentheses at the limit") << "(" << ")" << limit - 1 << "";
+    QTest::newRow("parentheses past the limit") << "(" << ")" << limit << "Expression nested too deeply on line 1";
+    QTest::newRow("arguments past the limit") << "abs(" << ")" << limit << "Expression nested too deeply on line 1";
+    QTest::newRow("powers past the limit") << "1^" << "" << limit << "Expression nested too deeply on line 1";
+    // Far deeper than the stack would take: refused, not a crash.
+    QTest::newRow("many lines of parentheses")
+        << "(\n" << ")\n" << 100000 << "Expression nested too deeply on line " + QString::number(limit + 1);
+}
+
+void TestMathParser::nestingDepth()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, close);
+    QFETCH(int, depth);
+    QFETCH(QString, message);
+    const QString text = open.repeated(depth) + QStringLiteral("1") + close.repeated(depth);
+    if (message.isEmpty())
+        QVERIFY(Calc(text) == 1);
+    else
+        QCOMPARE(ErrorOf([&] { Calc(text); }), message);
 }
 
 void TestMathParser::longLinesAndBufferRefills()

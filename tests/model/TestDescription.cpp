@@ -277,6 +277,11 @@ void TestDescription::substitutions_data()
     QTest::newRow("%d next to %s") << "cnt%s_%d" << QStringList({"1", "2"}) << "!";
     QTest::newRow("trailing percent") << "%s %" << QStringList({"1"}) << "!";
     QTest::newRow("star width") << "%*s%s" << QStringList({"1", "2"}) << "!";
+    // A title padded to megabytes for every guide item would exhaust memory: width and precision are capped.
+    QTest::newRow("width at the limit") << "%s%0:1000s" << QStringList({"x"}) << "x" + QString(999, ' ') + "x";
+    QTest::newRow("width past the limit") << "%s%0:1001s" << QStringList({"x"}) << "!";
+    QTest::newRow("huge width") << "%s%0:999999s" << QStringList({"x"}) << "!";
+    QTest::newRow("precision past the limit") << "%s%.1001s" << QStringList({"x", "y"}) << "!";
 }
 
 void TestDescription::substitutions()

@@ -2,6 +2,9 @@
 #include "DemoServer.h"
 #include "TestSupport.h"
 
+#include "app/ui/FmReports.h"
+#include "app/ui/PackageTreeModel.h"
+#include "base/Helpers.h"
 #include "base/MainSettings.h"
 #include "base/Security.h"
 #include "base/Settings.h"
@@ -9,6 +12,8 @@
 #include "net/SignInState.h"
 #include "net/TallixHTTPSend.h"
 #include "net/ui/FmConnectSetup.h"
+#include "net/ui/FmGetRequests.h"
+#include "net/ui/ShowUploadResult.h"
 #include "net/ui/FmUrlConnect.h"
 
 #include <QAction>
@@ -16,6 +21,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,6 +88,80 @@ private:
     QTimer m_timer;
     std::function<void(TWindowState&)> m_during;
 };
+
+// Acts once on the first modal window of type T for which ready holds, while the caller's modal loop runs.
+template <typename T> class TOnModal : public QObject
+{
+public:
+    TOnModal(std::function<bool(T*)> ready, std::function<void(T*)> act)
+        : m_ready(std::move(ready)), m_act(std::move(act))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!window || !m_ready(window))
+                return;
+            m_timer.stop();
+            Done = true;
+            m_act(window);
+        });
+        m_timer.start();
+    }
+    bool Done = false;
+
+private:
+    QTimer m_timer;
+    std::function<bool(T*)> m_ready;
+    std::function<void(T*)> m_act;
+};
+
+QStringList Entries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? QStringLiteral(" [x]") : "");
+    return out;
+}
+
+void Tick(QListWidget* list, const QStringList& starts)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        bool wanted = false;
+        for (const QString& start : starts)
+            wanted = wanted || list->item(i)->text().startsWith(start);
+        list->item(i)->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QStringList ShownTexts(const TTestUiServices& services)
+{
+    QStringList out;
+    for (const TTestUiServices::TShown& shown : services.Shown)
+        out << shown.Text;
+    return out;
+}
+
+// The test package with report 1051 marked as validated: it passes the client's check but, without rows, not
+// the server's.
+QByteArray ReadyPackageDocument()
+{
+    QByteArray doc = ReadFileBytes(TestDataPath(QStringLiteral("package/faculty.xml")));
+    const QByteArray anchor = "<requestnodekey>req-2023-1051</requestnodekey>";
+    doc.replace(anchor, anchor + "<validresult>-1</validresult>");
+    return doc;
+}
+
+// The character format of the first block of the text that starts with start.
+QTextCharFormat FormatOf(const QTextEdit* edit, const QString& start)
+{
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+        if (block.text().startsWith(start)) {
+            QTextCursor cursor(block);
+            cursor.movePosition(QTextCursor::Right);
+            return cursor.charFormat();
+        }
+    return QTextCharFormat();
+}
 } // namespace
 
 class TestNetWindows : public QObject
@@ -99,6 +181,11 @@ private slots:
     void okWithoutChangesKeepsThePasswords();
     void cancelChangesNothing();
     void passwordFromAnotherComputerShowsEmpty();
+
+    void requestDialogFetchesOnceAndDownloadsTheTicked();
+    void mainWindowDownloadOpensAnUnnamedModifiedPackage();
+    void commitWithoutFileNameSendsEmptyValues();
+    void mainWindowUploadShowsTheResultAndCommits();
 
 private:
     std::unique_ptr<TDemoServerProcess> m_server;
@@ -268,6 +355,182 @@ void TestNetWindows::passwordFromAnotherComputerShowsEmpty()
     dialog.actOk->trigger();
     QCOMPARE(ReadPasswordSetting(QStringLiteral("Password")), QString());
     QCOMPARE(ReadSetting(QStringLiteral("Password")).toString(), EncodePassword(QString()));
+}
+
+void TestNetWindows::requestDialogFetchesOnceAndDownloadsTheTicked()
+{
+    m_server->ClearRecorded();
+    TfmGetRequests dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Список требований на сайте"));
+    QCOMPARE(dialog.size(), QSize(562, 290));
+    dialog.show();
+    QVERIFY(dialog.tGetRequestList->isActive());
+    QCOMPARE(dialog.cbRequestList->count(), 0);
+    QTRY_COMPARE(dialog.cbRequestList->count(), 3);
+    QCOMPARE(Entries(dialog.cbRequestList),
+             QStringList({QStringLiteral("01.10.2023 Контингент студентів за формами навчання [x]"),
+                          QStringLiteral("15.09.2023 Випуск фахівців [x]"),
+                          QStringLiteral("01.09.2010 Контингент студентов [x]")}));
+    QCOMPARE(dialog.SelectedIds(), QStringLiteral("1051,1052,17"));
+    QTest::qWait(700);
+    QCOMPARE(m_server->Recorded().size(), 2); // the sign-in and one list, fetched once
+
+    // Nothing ticked: the dialog says so and stays open.
+    Tick(dialog.cbRequestList, {});
+    dialog.actOk->trigger();
+    QCOMPARE(ShownTexts(**m_guard),
+             QStringList{QStringLiteral("Не выбрано ни одного требования для загрузки с сайта.")});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(m_server->Recorded().size(), 2);
+
+    Tick(dialog.cbRequestList, {QStringLiteral("15.09.2023"), QStringLiteral("01.09.2010")});
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QCOMPARE(ShownTexts(**m_guard).last(), QStringLiteral("Готово."));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_server->Recorded().last().RequestLine(),
+             QByteArray("GET /tallix/export/export/?id=1052,17 HTTP/1.1"));
+    QVERIFY(dialog.Package().contains("<reportid>1052</reportid>"));
+    QVERIFY(dialog.Package().contains("<reportid>17</reportid>"));
+}
+
+void TestNetWindows::mainWindowDownloadOpensAnUnnamedModifiedPackage()
+{
+    m_settings.reset(); // the main window keeps its own
+    TfmReports window;
+    m_server->WriteClientSettings(QStringLiteral("demo"), QStringLiteral("demo"));
+    window.show();
+    window.UpdateActions();
+    QVERIFY(window.actDownLoadPackage->isEnabled());
+    QVERIFY(!window.actUpLoadPackage->isEnabled());
+
+    // A failed download opens nothing.
+    m_server->SetFault(QStringLiteral("status"));
+    TOnModal<TfmGetRequests> failing(
+        [](TfmGetRequests* dialog) { return !dialog->tGetRequestList->isActive() && !TfmUrlConnect::Instance(); },
+                                     [](TfmGetRequests* dialog) { dialog->actCancel->trigger(); });
+    TCloseWhenFailed closer;
+    window.actDownLoadPackage->trigger();
+    QVERIFY(failing.Done);
+    QVERIFY(closer.State.Seen);
+    QCOMPARE(window.Packages().Count(), 0);
+    QVERIFY((*m_guard)->Shown.empty());
+
+    m_server->SetFault(QStringLiteral("none"));
+    TOnModal<TfmGetRequests> choose([](TfmGetRequests* dialog) { return dialog->cbRequestList->count() == 3; },
+                                    [](TfmGetRequests* dialog) {
+                                        Tick(dialog->cbRequestList,
+                                             {QStringLiteral("01.10.2023"), QStringLiteral("01.09.2010")});
+                                        dialog->actOk->trigger();
+                                    });
+    window.actDownLoadPackage->trigger();
+    QVERIFY(choose.Done);
+    QCOMPARE(ShownTexts(**m_guard), QStringList{QStringLiteral("Готово.")});
+    QCOMPARE(window.Packages().Count(), 1);
+    TTallixFile* package = window.CurrentPackage();
+    QVERIFY(package);
+    QCOMPARE(package->FileName(), QString());
+    QCOMPARE(package->Reports().size(), size_t(2));
+    for (const auto& report : package->Reports())
+        QVERIFY(report->GetModified());
+    QCOMPARE(package->Reports()[0]->ReportID(), qint64(1051));
+    QCOMPARE(package->Reports()[1]->ReportID(), qint64(17));
+    window.UpdateActions();
+    QVERIFY(!window.actSavePackage->isEnabled());
+    QVERIFY(window.actSavePackageAs->isEnabled());
+    QVERIFY(window.actUpLoadPackage->isEnabled());
+    QVERIFY(window.PackageModel()->IndexOf(package->Reports()[0].get()).data().toString().endsWith(" *"));
+
+    // Saved under a name, it saves like any other package.
+    TTempDir dir;
+    (*m_guard)->FileNames.push_back({dir.FilePath(QStringLiteral("download.pkg"))});
+    window.actSavePackageAs->trigger();
+    QCOMPARE(package->FileName(), dir.FilePath(QStringLiteral("download.pkg")));
+    window.UpdateActions();
+    QVERIFY(window.actSavePackage->isEnabled());
+    QVERIFY(!package->GetModified());
+    window.close();
+}
+
+void TestNetWindows::commitWithoutFileNameSendsEmptyValues()
+{
+    TShowUploadResult window("<?xml version=\"1.0\"?><result><orgcode>0042</orgcode></result>");
+    QCOMPARE(window.windowTitle(), QStringLiteral("Результат загрузки пакета"));
+    QCOMPARE(window.size(), QSize(590, 409));
+    QCOMPARE(window.reMessages->toPlainText(),
+             QStringLiteral("Заголовок пакета:\nКод организации: 0042\nОтчеты пакета:\n"));
+    QVERIFY(window.reMessages->isReadOnly());
+    QCOMPARE(FormatOf(window.reMessages, QStringLiteral("Заголовок")).fontWeight(), int(QFont::Bold));
+    QCOMPARE(FormatOf(window.reMessages, QStringLiteral("Код")).font().pointSize(), 10);
+    window.show();
+    m_server->ClearRecorded();
+    QTest::mouseClick(window.btnUpload, Qt::LeftButton);
+    QCOMPARE(m_server->Recorded().last().Body, QByteArray("step=2&filename=&validreports="));
+    QVERIFY(!window.btnUpload->isEnabled());
+    QVERIFY(window.Finished());
+    QVERIFY(window.reMessages->toPlainText().endsWith(
+        QStringLiteral("Результат загрузки пакета:\nЗавантажений пакет \"\" не знайдено.")));
+    window.close(); // no question once the commit went
+    QVERIFY(!window.isVisible());
+}
+
+void TestNetWindows::mainWindowUploadShowsTheResultAndCommits()
+{
+    m_settings.reset();
+    TfmReports window;
+    m_server->WriteClientSettings(QStringLiteral("demo"), QStringLiteral("demo"));
+    window.show();
+    TTempDir dir;
+    const QString file = WritePackage(dir.FilePath(QStringLiteral("faculty.pkg")), ReadyPackageDocument());
+    window.OpenPackageFile(file);
+    QVERIFY(window.CurrentPackage());
+
+    // Not ready: report 1051 is required to pass its validation; nothing goes to the server.
+    window.CurrentPackage()->FindReport(1051)->SetValidResult(false);
+    m_server->ClearRecorded();
+    window.actUpLoadPackage->trigger();
+    QVERIFY(ShownTexts(**m_guard).value(0).contains(QStringLiteral("невалидный")));
+    QVERIFY(m_server->Recorded().isEmpty());
+    window.CurrentPackage()->FindReport(1051)->SetValidResult(true);
+    (*m_guard)->Shown.clear();
+
+    QString text;
+    bool alert = false, normal = false, keptOpen = false;
+    TOnModal<TShowUploadResult> result([](TShowUploadResult*) { return true; }, [&](TShowUploadResult* w) {
+        text = w->reMessages->toPlainText();
+        const QTextCharFormat refused = FormatOf(w->reMessages, QStringLiteral("  Отчет: Контингент"));
+        alert = refused.foreground().color() == QColor(Qt::yellow) && refused.background().color() == QColor(Qt::red);
+        const QTextCharFormat accepted = FormatOf(w->reMessages, QStringLiteral("  Отчет: Випуск"));
+        normal = accepted.foreground().color() != QColor(Qt::yellow) &&
+                 accepted.background().style() == Qt::NoBrush;
+        // Closing before the commit asks; No keeps the window.
+        (*m_guard)->Answers.push_back(TAnswer::No);
+        w->close();
+        keptOpen = w->isVisible() && !w->Finished();
+        QTest::mouseClick(w->btnUpload, Qt::LeftButton);
+        text = w->reMessages->toPlainText();
+        w->close();
+    });
+    window.actUpLoadPackage->trigger();
+    QVERIFY(result.Done);
+    QVERIFY(alert);
+    QVERIFY(normal);
+    QVERIFY(keptOpen);
+    QCOMPARE(ShownTexts(**m_guard),
+             QStringList{QStringLiteral("Внимание! Операция импорта данных пакета не завершена!\r\nПрервать?")});
+    QVERIFY2(text.startsWith(QStringLiteral("Заголовок пакета:\nТип пакета: request\nВерсия пакета: 1.4\n"
+                                            "Код организации: 02071\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  Отчет: Випуск фахівців (01.07.2022 - 30.06.2023)\n"
+                                          "  Сообщение: Звіт прийнято до завантаження.\n  ==\n")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Результат загрузки пакета:\nПрийнято звітів: 1 (1052).")),
+             qPrintable(text));
+    QVERIFY(QFile::exists(m_server->StoreFolder() + QStringLiteral("/02071_1052.xml")));
+    // The upload changed neither the file nor the package's state.
+    QVERIFY(!window.CurrentPackage()->FindReport(1052)->GetModified());
+    (*m_guard)->Answers.push_back(TAnswer::Yes); // SetValidResult left 1051 modified: quit without saving
+    window.close();
 }
 
 QTEST_MAIN(TestNetWindows)

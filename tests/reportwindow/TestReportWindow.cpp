@@ -11,6 +11,7 @@
 #include "editing/ui/LookupComboBox.h"
 #include "model/Archive.h"
 #include "app/ui/WindowsMenu.h"
+#include "base/ui/FmHelp.h"
 #include "editing/ui/GridHeader.h"
 #include "model/TallixFile.h"
 
@@ -28,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QtTest>
 
@@ -82,6 +84,7 @@ private slots:
     void tabSkipsReadOnlyColumns();
     void exportWritesVisibleRowsAsCsv();
     void windowsOpenInsideTheArea();
+    void f1ShowsThePageOfTheFocusedWindow();
     void widthsFitUkrainianTexts();
     void messagesInUkrainian();
 
@@ -819,3 +822,24 @@ void TestReportWindow::messagesInUkrainian()
 
 QTEST_MAIN(TestReportWindow)
 #include "TestReportWindow.moc"
+
+void TestReportWindow::f1ShowsThePageOfTheFocusedWindow()
+{
+    InstallHelpKey();
+    m_program->CopyHelpPages();
+    auto shownPage = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<TfmHelp*>(top); help && help->isVisible())
+                return help->Browser()->source().fileName();
+        return QString();
+    };
+    QTest::keyClick(m_main->PackageTree(), Qt::Key_F1);
+    QCOMPARE(shownPage(), QStringLiteral("index.html"));
+
+    // Inside the main window a report window shows its own page; the main window's F1 shortcut does not fire too.
+    TfmReport* window = OpenReport(1051);
+    QVERIFY(window);
+    window->Grid()->setFocus();
+    QTest::keyClick(window->Grid(), Qt::Key_F1);
+    QCOMPARE(shownPage(), QStringLiteral("report.html"));
+}

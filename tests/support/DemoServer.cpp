@@ -99,6 +99,20 @@ void TDemoServerProcess::SetFault(const QString& mode)
     WaitForLine(line);
 }
 
+void TDemoServerProcess::SetRequestList(const QByteArray& document)
+{
+    QByteArray line = "list default";
+    if (!document.isEmpty()) {
+        const QString file = m_store.filePath(QStringLiteral("request-list.xml"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size())
+            qFatal("cannot write %s", qPrintable(file));
+        line = "list " + file.toLocal8Bit();
+    }
+    m_process.write(line + '\n');
+    WaitForLine(line);
+}
+
 QList<TDemoServerProcess::TRecorded> TDemoServerProcess::Recorded() const
 {
     QList<TRecorded> out;

@@ -43,9 +43,12 @@ public:
     // Committed reports land here ("<orgcode>_<reportid>.xml").
     QString StoreFolder() const { return m_store.path(); }
 
-    // Switches a fault ("none", "wrong-signin", "signin-lowercase", "signin-newline", "status", "hang", "drop")
-    // and waits until the server has taken it.
+    // Switches a fault ("none", "wrong-signin", "signin-lowercase", "signin-newline", "status", "hang", "drop",
+    // "garbage") and waits until the server has taken it.
     void SetFault(const QString& mode);
+    // Answers the request list with this document as it is from now on; an empty one goes back to the list of
+    // the packages.
+    void SetRequestList(const QByteArray& document);
     // The requests received since the start or the last ClearRecorded, in order.
     QList<TRecorded> Recorded() const;
     void ClearRecorded();

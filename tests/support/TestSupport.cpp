@@ -185,21 +185,35 @@ TProgramDirScope::~TProgramDirScope()
     SetProgramFilePath(QString());
 }
 
-void TProgramDirScope::CopyCatalogues() const
+namespace {
+// Copies a folder built beside the program (catalogues, help pages) into the test's program folder.
+int CopyBuiltFolder(const QString& programDir, const QString& name)
 {
-    const QDir source(QStringLiteral(TALLIX_BIN_DIR "/locale"));
+    const QDir source(QStringLiteral(TALLIX_BIN_DIR "/") + name);
     QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
     int copied = 0;
     while (it.hasNext()) {
         const QString from = it.next();
-        const QString to = Path() + QStringLiteral("/locale/") + source.relativeFilePath(from);
+        const QString to = programDir + QLatin1Char('/') + name + QLatin1Char('/') + source.relativeFilePath(from);
         QDir().mkpath(QFileInfo(to).path());
         if (!QFile::copy(from, to))
             QTest::qFail(qPrintable(QStringLiteral("cannot copy ") + from), __FILE__, __LINE__);
         ++copied;
     }
-    if (copied < 3)
+    return copied;
+}
+} // namespace
+
+void TProgramDirScope::CopyCatalogues() const
+{
+    if (CopyBuiltFolder(Path(), QStringLiteral("locale")) < 3)
         QTest::qFail("the catalogues are built with the program (target tallix_locale)", __FILE__, __LINE__);
+}
+
+void TProgramDirScope::CopyHelpPages() const
+{
+    if (CopyBuiltFolder(Path(), QStringLiteral("help")) < 2)
+        QTest::qFail("the help pages are copied with the program (target tallix_help)", __FILE__, __LINE__);
 }
 
 QString TestDataPath(const QString& name)

@@ -97,6 +97,8 @@ public:
     // Puts the built catalogues (target tallix_locale) under locale/ in the folder, so that the program shows
     // its Ukrainian texts; fails the running test when there are none.
     void CopyCatalogues() const;
+    // Puts the help pages (target tallix_help) under help/ in the folder.
+    void CopyHelpPages() const;
 
 private:
     QTemporaryDir m_dir;

@@ -52,7 +52,8 @@ QStringList TDemoServer::FaultNames()
             QStringLiteral("signin-newline"),
             QStringLiteral("status"),
             QStringLiteral("hang"),
-            QStringLiteral("drop")};
+            QStringLiteral("drop"),
+            QStringLiteral("garbage")};
 }
 
 TDemoServer::TDemoServer(const TOptions& options)
@@ -104,6 +105,11 @@ void TDemoServer::ReadControl()
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "fault" && FaultNames().contains(QString::fromLatin1(words.value(1)))) {
             m_fault = QString::fromLatin1(words.value(1));
+            PrintLine(line);
+        } else if (words.value(0) == "list" && words.size() >= 2) {
+            // "list FILE" answers the request list with that file as it is; "list default" goes back.
+            const QByteArray rest = line.mid(5).trimmed();
+            m_requestListFile = rest == "default" ? QString() : QString::fromLocal8Bit(rest);
             PrintLine(line);
         } else if (line == "quit") {
             QCoreApplication::quit();
@@ -183,7 +189,7 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
         if (!HasSession(request)) {
             answer = THttpResponse::Text(403, "Forbidden", QStringLiteral("Потрібна авторизація."));
         } else if (path == "/tallix/requests/xml" && request.Method == "GET") {
-            answer = Xml(m_catalog.RequestList());
+            answer = Xml(m_requestListFile.isEmpty() ? m_catalog.RequestList() : ReadAll(m_requestListFile));
         } else if (path.startsWith("/tallix/export/export") && request.Method == "GET") {
             QList<qint64> ids;
             const QByteArray query = request.Query();
@@ -201,7 +207,8 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
                 ids << value;
             }
             answer.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
-            answer.Body = m_catalog.PackageArchive(ids);
+            answer.Body = m_fault == QLatin1String("garbage") ? QByteArray("PK\x03\x04 not an archive")
+                                                              : m_catalog.PackageArchive(ids);
         } else if (path == "/tallix/import/upload" && request.Method == "POST") {
             const QByteArray type = request.Header("Content-Type");
             answer = type.toLower().startsWith("multipart/form-data") ? Xml(m_uploads.Upload(type, request.Body))

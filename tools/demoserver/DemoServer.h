@@ -14,7 +14,8 @@ class QSocketNotifier;
 
 // The demo reporting server: HTTPS on 127.0.0.1, sign-in with a session cookie, the request list, package
 // download, upload with a per-report answer and commit. Faults for tests are switched with --fault or with a
-// line "fault <mode>" on standard input, which is answered with the same line on standard output.
+// line "fault <mode>" on standard input, which is answered with the same line on standard output; a line
+// "list <file>" makes the request list that file's content as it is ("list default" goes back).
 class TDemoServer : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,7 @@ private:
     TUploadDesk m_uploads;
     QSet<QByteArray> m_sessions;
     QString m_fault;
+    QString m_requestListFile; // "" for the list of the packages
     int m_recorded = 0;
     QSocketNotifier* m_control = nullptr;
     QByteArray m_controlBuffer;

@@ -5,6 +5,7 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ int RunTallix(int argc, char* argv[])
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
+        InstallHelpKey();
+        // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
+        RemoveStaleWorkDirs();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "app/ui/FmInfo.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Format.h"
 #include "base/Language.h"
@@ -13,6 +14,7 @@
 TfmInfo::TfmInfo(TInfo* info, QWidget* parent) : QDialog(parent), m_grid(new QTableWidget(5, 2))
 {
     setObjectName(QStringLiteral("fmInfo"));
+    SetHelpPage(this, QStringLiteral("tree.html"));
     setWindowTitle(SourceText("Информация"));
     resize(560, 148);
     setMinimumWidth(560);

@@ -8,7 +8,7 @@
 #include "base/UiServices.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
-#include "base/ui/HelpKey.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QApplication>
@@ -77,7 +77,7 @@ TfmLocalizationSelect::TfmLocalizationSelect(const QString& packageFileName, boo
     connect(rbLocalizationAddFile, &QRadioButton::toggled, this, [this] { FileOptionToggled(); });
 
     TranslateWindow(this);
-    AddHelpKey(this, QStringLiteral("localdata.html"));
+    SetHelpPage(this, QStringLiteral("localdata.html"));
     eReportFileName->setText(packageFileName);
     lLocalizationState->setText(loaded ? Translate("Файл отчета содержит локальные данные")
                                        : Translate("Файл отчета не содержит локальных данных"));

@@ -1,4 +1,5 @@
 #include "app/ui/FmReports.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Exception.h"
@@ -8,10 +9,8 @@
 #include "base/Log.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
-#include "app/ui/FmHelp.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmSplash.h"
-#include "base/ui/HelpKey.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/FormPlacement.h"
 #include "app/ui/PackageTreeModel.h"
@@ -20,7 +19,10 @@
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
 #include "guides/ui/FmGuide.h"
+#include "net/PackageUpload.h"
 #include "net/ui/FmConnectSetup.h"
+#include "net/ui/FmGetRequests.h"
+#include "net/ui/ShowUploadResult.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -45,6 +47,7 @@ const QString PkgFilter = QStringLiteral("pkg|*.pkg");
 TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TMainSettings>())
 {
     setObjectName(QStringLiteral("fmReports"));
+    SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
     // A log never holds more than one run.
     QFile::remove(LogFileName());
@@ -87,7 +90,6 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     m_helpFile = ProgramDir() + QStringLiteral("help") + QDir::separator() + language + QDir::separator() +
                  QStringLiteral("tallix2.chm");
     TranslateWindow(this);
-    SetHelpHandler([this](const QString& page, QWidget* window) { ShowHelpPage(m_helpFile, page, window); });
     if (ReadSetting(QStringLiteral("SaveLocalization")).toString().isEmpty())
         WriteSetting(QStringLiteral("SaveLocalization"), ProgramDir() + QStringLiteral("localization.xml"));
     SetCurrentPackage(nullptr);
@@ -105,7 +107,6 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
 TfmReports::~TfmReports()
 {
     m_packages.Unsubscribe(this);
-    SetHelpHandler(nullptr);
     // Report windows go before their packages, the packages before the settings, which write the file last.
     CloseReportWindows(nullptr);
     delete m_model;
@@ -186,6 +187,8 @@ void TfmReports::CreateActions()
     connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
     connect(actAbout, &QAction::triggered, this, [] { Guarded([] { ShowSplash(true); }); });
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
+    connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
+    connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -198,10 +201,11 @@ void TfmReports::UpdateActions()
     actSaveLocalization->setEnabled(current);
     // The database fill arrives with the database link.
     actLoadVenlorLocalization->setEnabled(current && m_packages.HasDatabaseFill());
-    // These commands arrive with the server and database parts of the program.
+    actDownLoadPackage->setEnabled(true);
+    actUpLoadPackage->setEnabled(current);
+    // These commands arrive with the database part of the program.
     actConnectSetup->setEnabled(true);
-    for (QAction* pending : {actUpLoadPackage, actDownLoadPackage, actVenlorDBSetup})
-        pending->setEnabled(false);
+    actVenlorDBSetup->setEnabled(false);
 }
 
 void TfmReports::SetCurrentPackage(TTallixFile* package)
@@ -413,6 +417,26 @@ void TfmReports::SaveLocalization()
         return;
     package->SaveLocalization(name);
     WriteSetting(QStringLiteral("SaveLocalization"), name);
+}
+
+void TfmReports::DownLoadPackage()
+{
+    const QByteArray data = ShowRequestList(this);
+    if (data.isEmpty())
+        return;
+    // A download exists nowhere else yet: every report counts as unsaved until it is saved under a name.
+    if (TTallixFile* added = m_packages.Add(data, QString()))
+        added->MarkReportsModified();
+    UpdateActions();
+}
+
+void TfmReports::UpLoadPackage()
+{
+    if (!m_currentPackage)
+        return;
+    QByteArray answer;
+    if (UploadFile(*m_currentPackage, answer))
+        ShowUploadResult(answer, this);
 }
 
 void TfmReports::ShowHelp()

@@ -78,6 +78,8 @@ private:
     void LoadVenlorLocalization();
     void LoadFileLocalization();
     void SaveLocalization();
+    void DownLoadPackage();
+    void UpLoadPackage();
     void ShowHelp();
 
     // First member: it is destroyed last, after the packages, and writes the settings file then.

@@ -1,4 +1,5 @@
 #include "editing/ui/FmReport.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Exception.h"
@@ -53,6 +54,7 @@ TfmReport::TfmReport(TReport* report, QWidget* parent)
 {
     m_session->SetView(this);
     setObjectName(QStringLiteral("fmReport"));
+    SetHelpPage(this, QStringLiteral("report.html"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateActions();
     CreateLayout();

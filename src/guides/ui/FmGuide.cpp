@@ -2,7 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Language.h"
-#include "base/ui/HelpKey.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 #include "guides/GuideEditor.h"
 #include "guides/ui/GuideDelegate.h"
@@ -103,7 +103,7 @@ TfmGuide::TfmGuide(TGuide* guide, QWidget* parent)
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
 
     TranslateWindow(this);
-    AddHelpKey(this, QStringLiteral("guide.html"));
+    SetHelpPage(this, QStringLiteral("guide.html"));
     setWindowTitle(m_editor->Caption());
     if (m_model->rowCount() > 0)
         vstGuide->setCurrentIndex(m_model->index(0, 0));

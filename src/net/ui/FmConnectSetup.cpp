@@ -1,4 +1,5 @@
 #include "net/ui/FmConnectSetup.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
@@ -50,6 +51,7 @@ TfmConnectSetup::TfmConnectSetup(QWidget* parent)
       m_storage(std::make_unique<TZrJvFormStorage>(QStringLiteral("fmConnectSetup")))
 {
     setObjectName(QStringLiteral("fmConnectSetup"));
+    SetHelpPage(this, QStringLiteral("connectsetup.html"));
     setWindowTitle(SourceText("Настройки подключения к серверу"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     btnTrustedCAFile->setObjectName(QStringLiteral("btnTrustedCAFile"));

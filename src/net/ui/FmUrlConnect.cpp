@@ -1,4 +1,5 @@
 #include "net/ui/FmUrlConnect.h"
+#include "base/ui/FmHelp.h"
 
 #include "base/Language.h"
 #include "base/ui/TranslateWindow.h"
@@ -30,6 +31,7 @@ TfmUrlConnect::TfmUrlConnect()
       btnClose(new QPushButton(SourceText("Закрыть"))), tProgress(new QTimer(this))
 {
     setObjectName(QStringLiteral("fmUrlConnect"));
+    SetHelpPage(this, QStringLiteral("urlconnect.html"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
     setFixedSize(510, 222);

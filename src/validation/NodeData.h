@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+enum TNodeType
+{
+    ntGroup = 0, // one rule of the report
+    ntItem = 1,  // one failed check of that rule
+};
+
+// What one node of the validation tree carries. A group has only its node type, kind and display (the rule's
+// title).
+struct TNodeData
+{
+    TNodeType NodeType = ntItem;
+    QString Kind;    // the rule element's name
+    QString Display; // group: the title; item: the key values' texts joined with ", "
+    QString IdKey;   // the key values' ids joined with "_"
+    QString Name1, Title1;
+    QString Name2, Title2;
+    bool NoteByField1 = true;
+    QString Value1, Value2;
+    QString Note;
+    // Written as attributes of the stored note: guide name=id per key value, then the repeaters' paramname=id.
+    QVector<QPair<QString, QString>> Attributes;
+
+    // "title 1: value 1".
+    QString Argument1() const { return Title1 + QStringLiteral(": ") + Value1; }
+    // "title 2: value 2" when both are given, value 2 alone when only it is, else nothing.
+    QString Argument2() const
+    {
+        if (!Title2.isEmpty() && !Value2.isEmpty())
+            return Title2 + QStringLiteral(": ") + Value2;
+        return Value2;
+    }
+    // The element name the note is stored under.
+    QString NoteKey() const;
+    // A note of spaces counts as none.
+    bool HasNote() const { return !Note.trimmed().isEmpty(); }
+};

@@ -1,0 +1,350 @@
+// The database module: connection from the settings or given values, sign-in, the user check, remembered
+// credentials and the version, on the demo database (embedded engine) and through a private server process.
+#include "FirebirdSupport.h"
+#include "TestSupport.h"
+
+#include "base/MainSettings.h"
+#include "base/Security.h"
+#include "base/Settings.h"
+#include "db/DMVenlor.h"
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString WrongLogin = QStringLiteral("Имя пользователя или пароль введены не верно.");
+const QString NetworkTrouble = QStringLiteral("Проблемы в работе сети. Обратитесь к администратору.");
+
+void UseSettings(const QString& dbName, int dbConnect, bool askLogin, const QString& serverName = QString())
+{
+    WriteSetting(QStringLiteral("DBName"), dbName);
+    WriteSetting(QStringLiteral("DBConnect"), dbConnect);
+    WriteSetting(QStringLiteral("VenlorAutorisation"), askLogin);
+    WriteSetting(QStringLiteral("ServerName"), serverName);
+}
+
+TSignIn Answer(const QString& user, const QString& password, bool remember = false)
+{
+    TSignIn data;
+    data.User = user;
+    data.Password = password;
+    data.Remember = remember;
+    return data;
+}
+
+long StatusOfOpen(const QString& dbName, const QString& user, const QString& password)
+{
+    TDatabase db;
+    db.DBName = dbName;
+    db.UserName = user;
+    db.Password = password;
+    try {
+        db.Open();
+    } catch (const TDatabaseError& e) {
+        return e.Status();
+    }
+    return 0;
+}
+} // namespace
+
+class TestDMVenlor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void databaseString_data();
+    void databaseString();
+    void emptyPathShowsTheConnectError();
+    void userCheck_data();
+    void userCheck();
+    void cancelledSignInLeavesDisconnected();
+    void rememberedCredentialsServeTheNextRun();
+    void failedSignInRemembersNothing();
+    void ensureConnectedOnAnOpenConnection();
+    void failedCheckAsksAgainNextTime();
+    void readVersion();
+    void emptyVersionTable();
+    void activeTransactionIsCommittedAtExit();
+    void serverMode();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_demo;
+    std::unique_ptr<TTestGuard> m_guard;
+    std::unique_ptr<TProgramDirScope> m_program;
+    std::unique_ptr<TMainSettings> m_settings;
+    std::unique_ptr<TDMVenlor> m_dm;
+};
+
+void TestDMVenlor::initTestCase()
+{
+    UsePrivateFirebirdEngine();
+    m_demo = CopyDemoDatabase(m_dir.path());
+}
+
+void TestDMVenlor::init()
+{
+    m_guard = std::make_unique<TTestGuard>();
+    m_program = std::make_unique<TProgramDirScope>();
+    m_settings = std::make_unique<TMainSettings>();
+    m_dm = std::make_unique<TDMVenlor>();
+    QCOMPARE(TDMVenlor::Instance(), m_dm.get());
+}
+
+void TestDMVenlor::cleanup()
+{
+    m_dm.reset();
+    QVERIFY(!TDMVenlor::Instance());
+    m_settings.reset();
+    m_program.reset();
+    m_guard.reset();
+}
+
+void TestDMVenlor::databaseString_data()
+{
+    QTest::addColumn<int>("dbConnect");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("local") << 0 << "dbhost" << "/data/venlor.fdb" << "/data/venlor.fdb";
+    QTest::newRow("server") << 1 << "dbhost" << "/data/venlor.fdb" << "dbhost:/data/venlor.fdb";
+    QTest::newRow("server with port") << 1 << "10.0.0.5/3051" << "D:\\Venlor\\V.FDB" << "10.0.0.5/3051:D:\\Venlor\\V.FDB";
+    QTest::newRow("no path, local") << 0 << "dbhost" << "" << "";
+    QTest::newRow("no path, server") << 1 << "dbhost" << "" << "";
+}
+
+void TestDMVenlor::databaseString()
+{
+    QFETCH(int, dbConnect);
+    QFETCH(QString, server);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    UseSettings(path, dbConnect, false, server);
+    QCOMPARE(TDMVenlor::SettingsDatabaseString(), expected);
+}
+
+void TestDMVenlor::emptyPathShowsTheConnectError()
+{
+    UseSettings(QString(), 0, false);
+    QVERIFY(!m_dm->EnsureConnected());
+    QVERIFY(!m_dm->DB.Connected());
+    QCOMPARE((*m_guard)->Shown.size(), size_t(1));
+    QCOMPARE((*m_guard)->Shown[0].Kind, TMessageKind::mkError);
+    QVERIFY(!(*m_guard)->Shown[0].Text.isEmpty());
+}
+
+void TestDMVenlor::userCheck_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right") << "DEMO"
+                           << "demo" << true;
+    QTest::newRow("wrong password") << "DEMO"
+                                    << "Demo" << false;
+    QTest::newRow("unknown user") << "NOBODY"
+                                  << "demo" << false;
+    // The table holds the Base64 of the password's windows-1251 bytes.
+    QTest::newRow("Cyrillic password") << "ОПЕРАТОР"
+                                       << "пароль" << true;
+    QTest::newRow("Cyrillic password in other letter case") << "ОПЕРАТОР"
+                                                               << "ПАРОЛЬ" << false;
+    QTest::newRow("a group has no password") << "ADMINS"
+                                             << "" << false;
+}
+
+void TestDMVenlor::userCheck()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    QCOMPARE(m_dm->Connect(false, true, m_demo, true, user, password), accepted);
+    QCOMPARE(m_dm->DB.Connected(), accepted);
+    if (accepted) {
+        QVERIFY((*m_guard)->Shown.empty());
+        QVERIFY(m_dm->TR.Active());
+    } else {
+        QCOMPARE((*m_guard)->Shown.size(), size_t(1));
+        QCOMPARE((*m_guard)->Shown[0].Text, WrongLogin);
+    }
+    // Without showErrors the same attempt is silent.
+    (*m_guard)->Shown.clear();
+    QCOMPARE(m_dm->Connect(false, false, m_demo, true, user, password), accepted);
+    QVERIFY((*m_guard)->Shown.empty());
+}
+
+void TestDMVenlor::cancelledSignInLeavesDisconnected()
+{
+    UseSettings(m_demo, 0, true);
+    (*m_guard)->SignIns.push_back(std::nullopt);
+    QVERIFY(!m_dm->EnsureConnected());
+    QCOMPARE((*m_guard)->SignInsShown.size(), size_t(1));
+    QCOMPARE((*m_guard)->SignInsShown[0].User, QString());
+    QVERIFY(!(*m_guard)->SignInsShown[0].Remember);
+    QVERIFY(!m_dm->DB.Connected());
+
+    // A connection that was open is closed before the dialog shows.
+    QVERIFY(m_dm->Connect(false, false, m_demo, false, QStringLiteral("SYSDBA"), QString()));
+    (*m_guard)->SignIns.push_back(std::nullopt);
+    QVERIFY(!m_dm->Connect(true, true, m_demo, true, QString(), QString()));
+    QVERIFY(!m_dm->DB.Connected());
+    QVERIFY((*m_guard)->Shown.empty());
+}
+
+void TestDMVenlor::rememberedCredentialsServeTheNextRun()
+{
+    UseSettings(m_demo, 0, true);
+    (*m_guard)->SignIns.push_back(Answer(QStringLiteral("ОПЕРАТОР"), QStringLiteral("пароль"), true));
+    QVERIFY(m_dm->EnsureConnected());
+    QCOMPARE(ReadSetting(QStringLiteral("VenlorUser")).toString(), QStringLiteral("ОПЕРАТОР"));
+    QCOMPARE(ReadPasswordSetting(QStringLiteral("VenlorPassword")), QStringLiteral("пароль"));
+    QCOMPARE(ReadSetting(QStringLiteral("VenlorAutorisation")).toBool(), false);
+
+    // The program ends (settings written) and starts again: the next connection asks nothing.
+    SaveSettings();
+    m_dm.reset();
+    m_settings.reset();
+    m_settings = std::make_unique<TMainSettings>();
+    RestoreSettings();
+    m_dm = std::make_unique<TDMVenlor>();
+    QVERIFY(m_dm->EnsureConnected());
+    QVERIFY((*m_guard)->Shown.empty());
+    QCOMPARE((*m_guard)->SignInsShown.size(), size_t(1));
+}
+
+void TestDMVenlor::failedSignInRemembersNothing()
+{
+    UseSettings(m_demo, 0, true);
+    (*m_guard)->SignIns.push_back(Answer(QStringLiteral("DEMO"), QStringLiteral("nope"), true));
+    QVERIFY(!m_dm->EnsureConnected());
+    QCOMPARE((*m_guard)->Shown.size(), size_t(1));
+    QCOMPARE(ReadSetting(QStringLiteral("VenlorUser")).toString(), QString());
+    QCOMPARE(ReadPasswordSetting(QStringLiteral("VenlorPassword")), QString());
+    QCOMPARE(ReadSetting(QStringLiteral("VenlorAutorisation")).toBool(), true);
+}
+
+void TestDMVenlor::ensureConnectedOnAnOpenConnection()
+{
+    UseSettings(m_demo, 0, false);
+    WriteSetting(QStringLiteral("VenlorUser"), QStringLiteral("DEMO"));
+    WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("demo"));
+    QVERIFY(m_dm->EnsureConnected());
+    // Settings that would now fail the check (or the connection) are not looked at while connected.
+    WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("wrong"));
+    WriteSetting(QStringLiteral("VenlorAutorisation"), true);
+    WriteSetting(QStringLiteral("DBName"), m_dir.filePath(QStringLiteral("missing.fdb")));
+    QVERIFY(m_dm->EnsureConnected());
+    QVERIFY(m_dm->DB.Connected());
+    QVERIFY((*m_guard)->Shown.empty());
+    QVERIFY((*m_guard)->SignInsShown.empty());
+}
+
+void TestDMVenlor::failedCheckAsksAgainNextTime()
+{
+    UseSettings(m_demo, 0, true);
+    (*m_guard)->SignIns.push_back(Answer(QStringLiteral("DEMO"), QStringLiteral("bad")));
+    QVERIFY(!m_dm->EnsureConnected());
+    QVERIFY(!m_dm->DB.Connected());
+    QCOMPARE((*m_guard)->Shown.at(0).Text, WrongLogin);
+    (*m_guard)->SignIns.push_back(Answer(QStringLiteral("DEMO"), QStringLiteral("demo")));
+    QVERIFY(m_dm->EnsureConnected());
+    QCOMPARE((*m_guard)->SignInsShown.size(), size_t(2));
+}
+
+void TestDMVenlor::readVersion()
+{
+    QVERIFY(m_dm->Connect(false, true, m_demo, true, QStringLiteral("DEMO"), QStringLiteral("demo")));
+    QString text;
+    QCOMPARE(m_dm->ReadVersion(text), 1251);
+    QCOMPARE(text, QStringLiteral("5.3.1.1251 от 01.09.2023"));
+    QVERIFY(!m_dm->TR.Active());
+    QVERIFY(!m_dm->quVersion.Open());
+    // Again, with the transaction started by the statement itself.
+    QCOMPARE(m_dm->ReadVersion(text), 1251);
+}
+
+void TestDMVenlor::emptyVersionTable()
+{
+    const QString file = m_dir.filePath(QStringLiteral("noversion.fdb"));
+    QVERIFY(!QFile::exists(file));
+    const QString error = CreateFirebirdDatabase(
+        file, QStringLiteral("create table CLIENT_UPDATES (UPD_BUILD integer, UPD_VERSION varchar(20), UPD_DATE date);"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(m_dm->Connect(false, true, file, false, QStringLiteral("SYSDBA"), QString()));
+    QString text = QStringLiteral("unchanged");
+    QCOMPARE(ErrorOf([&] { m_dm->ReadVersion(text); }),
+             QStringLiteral("В базе данных \"Venlor\" нет сведений о ее версии (таблица CLIENT_UPDATES пуста)."));
+    QCOMPARE(text, QStringLiteral("unchanged"));
+    QVERIFY(!m_dm->TR.Active());
+}
+
+void TestDMVenlor::activeTransactionIsCommittedAtExit()
+{
+    const QString file = m_dir.filePath(QStringLiteral("exit.fdb"));
+    QFile::remove(file);
+    const QString error = CreateFirebirdDatabase(file, QStringLiteral("create table T (N integer);"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(m_dm->Connect(false, true, file, false, QStringLiteral("SYSDBA"), QString()));
+    TStatement insert(m_dm->DB, &m_dm->TR);
+    insert.SetSQL(QStringLiteral("insert into T values (7)"));
+    insert.ExecQuery();
+    QVERIFY(m_dm->TR.Active());
+    m_dm.reset();
+
+    TDatabase db;
+    db.DBName = file;
+    TTransaction tr(db, TTransaction::tmReadOnly);
+    db.DefaultTransaction = &tr;
+    db.Open();
+    TStatement select(db);
+    select.SetSQL(QStringLiteral("select count(*) from T"));
+    select.ExecQuery();
+    QCOMPARE(select.FieldText(0), QStringLiteral("1"));
+    m_dm = std::make_unique<TDMVenlor>();
+}
+
+void TestDMVenlor::serverMode()
+{
+    TFirebirdServer server;
+    const QString started = server.Start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QString error = server.CreateDatabase(
+        QStringLiteral("venlor.fdb"),
+        QStringLiteral("create table CLIENT_UPDATES (UPD_BUILD integer, UPD_VERSION varchar(20), UPD_DATE date);\n"
+                       "insert into CLIENT_UPDATES values (1251, '5.3.1.1251', '2023-09-01');\n"
+                       "grant select on CLIENT_UPDATES to public;"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString path = QDir(server.Dir()).filePath(QStringLiteral("venlor.fdb"));
+
+    // Stored credentials of a server user; the user is not in SEC_USERSGROUPS (the database has no such table),
+    // so success also shows that no user check runs for a database on a server.
+    UseSettings(path, 1, false, server.Host());
+    WriteSetting(QStringLiteral("VenlorUser"), TFirebirdServer::User());
+    WritePasswordSetting(QStringLiteral("VenlorPassword"), TFirebirdServer::Password());
+    QVERIFY(m_dm->EnsureConnected());
+    QString text;
+    QCOMPARE(m_dm->ReadVersion(text), 1251);
+    QCOMPARE(text, QStringLiteral("5.3.1.1251 от 01.09.2023"));
+    QVERIFY((*m_guard)->Shown.empty());
+
+    const QString remote = server.Host() + QLatin1Char(':') + path;
+    QCOMPARE(StatusOfOpen(remote, TFirebirdServer::User(), QStringLiteral("wrong")), 335544472L);
+    QVERIFY(!m_dm->Connect(false, true, remote, false, TFirebirdServer::User(), QStringLiteral("wrong")));
+    QVERIFY(!m_dm->DB.Connected());
+    QCOMPARE((*m_guard)->Shown.back().Text, WrongLogin);
+
+    const QString closed = QStringLiteral("127.0.0.1/") + QString::number(ClosedLoopbackPort()) + QLatin1Char(':') + path;
+    QCOMPARE(StatusOfOpen(closed, TFirebirdServer::User(), TFirebirdServer::Password()), 335544721L);
+    QVERIFY(!m_dm->Connect(false, true, closed, false, TFirebirdServer::User(), TFirebirdServer::Password()));
+    QCOMPARE((*m_guard)->Shown.back().Text, NetworkTrouble);
+    QCOMPARE((*m_guard)->Shown.size(), size_t(2));
+}
+
+QTEST_GUILESS_MAIN(TestDMVenlor)
+#include "TestDMVenlor.moc"
