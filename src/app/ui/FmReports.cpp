@@ -20,9 +20,11 @@
 #include "editing/ui/FmReport.h"
 #include "guides/ui/FmGuide.h"
 #include "net/PackageUpload.h"
+#include "db/ui/FmVenlorDBSetup.h"
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
 #include "net/ui/ShowUploadResult.h"
+#include "validation/ui/FmValidationMaster.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -49,6 +51,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setObjectName(QStringLiteral("fmReports"));
     SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
+    TfmReport::SetValidationCommand([](TfmReport& window) { TfmValidationMaster::Execute(window.Report(), &window); });
     // A log never holds more than one run.
     QFile::remove(LogFileName());
 
@@ -189,6 +192,7 @@ void TfmReports::CreateActions()
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
+    connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -203,9 +207,8 @@ void TfmReports::UpdateActions()
     actLoadVenlorLocalization->setEnabled(current && m_packages.HasDatabaseFill());
     actDownLoadPackage->setEnabled(true);
     actUpLoadPackage->setEnabled(current);
-    // These commands arrive with the database part of the program.
     actConnectSetup->setEnabled(true);
-    actVenlorDBSetup->setEnabled(false);
+    actVenlorDBSetup->setEnabled(true);
 }
 
 void TfmReports::SetCurrentPackage(TTallixFile* package)
@@ -528,6 +531,11 @@ bool TfmReports::eventFilter(QObject* watched, QEvent* event)
 
 void TfmReports::closeEvent(QCloseEvent* event)
 {
+    // The validation window stores its notes first, so that the question below knows of them.
+    if (TfmValidationMaster* validation = TfmValidationMaster::Instance(); validation && !validation->close()) {
+        event->ignore();
+        return;
+    }
     if (AnyPackageModified() &&
         !AskYesNo(Translate("Есть несохраненные данные.") + QStringLiteral("\r\n") + Translate("Выйти без сохранения?"))) {
         event->ignore();

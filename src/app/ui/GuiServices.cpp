@@ -3,6 +3,7 @@
 #include "app/ui/FmLocalizationSelect.h"
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiMessages.h"
+#include "db/ui/FmLogin.h"
 #include "net/ui/FmUrlConnect.h"
 
 void TGuiServices::Show(TMessageKind kind, const QString& text)
@@ -33,6 +34,11 @@ QString TGuiServices::GetSaveFileName(const TFileRequest& request)
 QString TGuiServices::SelectLocalization(const QString& packageFileName, bool loaded)
 {
     return ::SelectLocalization(packageFileName, loaded);
+}
+
+bool TGuiServices::SignIn(TSignIn& data)
+{
+    return ShowLogin(data);
 }
 
 std::unique_ptr<IServerProgress> TGuiServices::BeginServerOperation()
