@@ -120,7 +120,7 @@ void TTallixFile::PrepareReports(bool forUpload)
 QString TTallixFile::PackInto(const QString& dir, const QString& zipName)
 {
     const QString base = IncludePathDelimiter(dir);
-    m_document->SaveToFile(base + DataXml);
+    m_document->SaveToWorkFile(base + DataXml);
     ZipFiles(zipName, DataXml, base);
     return zipName;
 }

@@ -127,8 +127,9 @@ QByteArray DownloadRequests(const QString& ids)
         throw;
     }
     const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
+    // Saying "done" and opening nothing would hide that the server sent something else.
     if (!QFileInfo(dataFile).isFile())
-        return QByteArray();
+        throw Exception(Translate("Полученный с сервера архив не содержит документа \"data.xml\"."));
     QFile file(dataFile);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), dataFile, FileErrorText(file)));

@@ -25,6 +25,6 @@ void FetchRequestList(std::vector<TRequestEntry>& entries);
 QString JoinRequestIds(const std::vector<int>& ids);
 
 // Downloads the requests with these ids as one package and returns its "data.xml"; empty when the download
-// failed or the archive holds no "data.xml". The archive is unpacked into a work folder that is removed in
-// every case; an archive that cannot be unpacked raises Exception.
+// failed (its progress window showed why). The archive is unpacked into a work folder that is removed in
+// every case; an archive that cannot be unpacked or holds no "data.xml" raises Exception.
 QByteArray DownloadRequests(const QString& ids);

@@ -8,6 +8,7 @@
 #include "base/MainSettings.h"
 #include "base/Security.h"
 #include "base/Settings.h"
+#include "base/ui/FmHelp.h"
 #include "net/ServerOperations.h"
 #include "net/SignInState.h"
 #include "net/TallixHTTPSend.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -185,7 +187,9 @@ private slots:
     void requestDialogFetchesOnceAndDownloadsTheTicked();
     void mainWindowDownloadOpensAnUnnamedModifiedPackage();
     void commitWithoutFileNameSendsEmptyValues();
+    void failedCommitShowsTheErrorAndFinishes();
     void mainWindowUploadShowsTheResultAndCommits();
+    void f1ShowsTheWindowsHelpPage();
 
 private:
     std::unique_ptr<TDemoServerProcess> m_server;
@@ -383,7 +387,23 @@ void TestNetWindows::requestDialogFetchesOnceAndDownloadsTheTicked()
     QVERIFY(dialog.isVisible());
     QCOMPARE(m_server->Recorded().size(), 2);
 
+    // A failed download, or an archive without a package, says so and leaves the dialog for another try.
     Tick(dialog.cbRequestList, {QStringLiteral("15.09.2023"), QStringLiteral("01.09.2010")});
+    m_server->SetFault(QStringLiteral("status"));
+    {
+        TCloseWhenFailed closer;
+        dialog.actOk->trigger();
+        QVERIFY(closer.State.Seen);
+    }
+    m_server->SetFault(QStringLiteral("no-data"));
+    dialog.actOk->trigger();
+    QCOMPARE(ShownTexts(**m_guard),
+             QStringList({QStringLiteral("Не выбрано ни одного требования для загрузки с сайта."),
+                          QStringLiteral("Полученный с сервера архив не содержит документа \"data.xml\".")}));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.Package().isEmpty());
+
+    m_server->SetFault(QStringLiteral("none"));
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     QCOMPARE(ShownTexts(**m_guard).last(), QStringLiteral("Готово."));
     QVERIFY(!dialog.isVisible());
@@ -474,6 +494,26 @@ void TestNetWindows::commitWithoutFileNameSendsEmptyValues()
     QVERIFY(!window.isVisible());
 }
 
+void TestNetWindows::failedCommitShowsTheErrorAndFinishes()
+{
+    TShowUploadResult window("<result><filename>upload-0000000000000000.pkg</filename></result>");
+    window.show();
+    m_server->SetFault(QStringLiteral("status"));
+    {
+        TCloseWhenFailed closer;
+        QTest::mouseClick(window.btnUpload, Qt::LeftButton);
+        QVERIFY(closer.State.Seen);
+    }
+    // The empty answer of the failed commit is no XML: an error, and the upload is over all the same.
+    QCOMPARE((*m_guard)->Shown.size(), size_t(1));
+    QCOMPARE((*m_guard)->Shown[0].Kind, TMessageKind::mkError);
+    QVERIFY(window.Finished());
+    QVERIFY(!window.btnUpload->isEnabled());
+    QVERIFY(window.reMessages->toPlainText().endsWith(QStringLiteral("Результат загрузки пакета:\n")));
+    window.close();
+    QVERIFY(!window.isVisible());
+}
+
 void TestNetWindows::mainWindowUploadShowsTheResultAndCommits()
 {
     m_settings.reset();
@@ -531,6 +571,30 @@ void TestNetWindows::mainWindowUploadShowsTheResultAndCommits()
     QVERIFY(!window.CurrentPackage()->FindReport(1052)->GetModified());
     (*m_guard)->Answers.push_back(TAnswer::Yes); // SetValidResult left 1051 modified: quit without saving
     window.close();
+}
+
+void TestNetWindows::f1ShowsTheWindowsHelpPage()
+{
+    InstallHelpKey();
+    m_program->CopyHelpPages();
+    const auto pageAfterF1 = [](QWidget* window, QWidget* focus) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+        QString page;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<TfmHelp*>(top); help && help->isVisible()) {
+                page = help->Browser()->source().fileName();
+                help->close();
+            }
+        return page;
+    };
+    TfmGetRequests dialog;
+    dialog.tGetRequestList->stop();
+    QCOMPARE(pageAfterF1(&dialog, dialog.cbRequestList), QStringLiteral("requests.html"));
+    TShowUploadResult result("<result/>");
+    QCOMPARE(pageAfterF1(&result, result.reMessages), QStringLiteral("upload.html"));
 }
 
 QTEST_MAIN(TestNetWindows)

@@ -256,6 +256,10 @@ void TestPackageExchange::downloadUnpacksTheTickedRequests()
 void TestPackageExchange::damagedArchiveRaisesAndLeavesNoWorkFolder()
 {
     LoggingEnabled = true;
+    m_server->SetFault(QStringLiteral("no-data"));
+    QCOMPARE(ErrorOf([] { DownloadRequests(QStringLiteral("1052")); }),
+             QStringLiteral("Полученный с сервера архив не содержит документа \"data.xml\"."));
+    VerifyNoWorkFolders();
     m_server->SetFault(QStringLiteral("garbage"));
     QVERIFY(!ErrorOf([] { DownloadRequests(QStringLiteral("1052")); }).isEmpty());
     VerifyNoWorkFolders();

@@ -44,7 +44,7 @@ public:
     QString StoreFolder() const { return m_store.path(); }
 
     // Switches a fault ("none", "wrong-signin", "signin-lowercase", "signin-newline", "status", "hang", "drop",
-    // "garbage") and waits until the server has taken it.
+    // "garbage", "no-data") and waits until the server has taken it.
     void SetFault(const QString& mode);
     // Answers the request list with this document as it is from now on; an empty one goes back to the list of
     // the packages.

@@ -4,6 +4,8 @@
 #include "FormFields.h"
 
 #include "base/Exception.h"
+#include "base/Helpers.h"
+#include "model/Archive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +38,18 @@ THttpResponse Xml(const QByteArray& document)
     return r;
 }
 
+// A sound archive whose only member is not "data.xml".
+QByteArray ArchiveWithoutData()
+{
+    TTempDir work;
+    QFile member(work.FilePath(QStringLiteral("readme.xml")));
+    if (!member.open(QIODevice::WriteOnly) || member.write("<readme/>") != 9)
+        throw Exception(QStringLiteral("Cannot write %1").arg(member.fileName()));
+    member.close();
+    ZipFiles(work.FilePath(QStringLiteral("other.zip")), QStringLiteral("*.xml"), work.Path());
+    return ReadAll(work.FilePath(QStringLiteral("other.zip")));
+}
+
 void PrintLine(const QByteArray& line)
 {
     std::fputs(line.constData(), stdout);
@@ -53,7 +67,8 @@ QStringList TDemoServer::FaultNames()
             QStringLiteral("status"),
             QStringLiteral("hang"),
             QStringLiteral("drop"),
-            QStringLiteral("garbage")};
+            QStringLiteral("garbage"),
+            QStringLiteral("no-data")};
 }
 
 TDemoServer::TDemoServer(const TOptions& options)
@@ -207,8 +222,9 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
                 ids << value;
             }
             answer.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
-            answer.Body = m_fault == QLatin1String("garbage") ? QByteArray("PK\x03\x04 not an archive")
-                                                              : m_catalog.PackageArchive(ids);
+            answer.Body = m_fault == QLatin1String("garbage")   ? QByteArray("PK\x03\x04 not an archive")
+                          : m_fault == QLatin1String("no-data") ? ArchiveWithoutData()
+                                                                : m_catalog.PackageArchive(ids);
         } else if (path == "/tallix/import/upload" && request.Method == "POST") {
             const QByteArray type = request.Header("Content-Type");
             answer = type.toLower().startsWith("multipart/form-data") ? Xml(m_uploads.Upload(type, request.Body))

@@ -6,13 +6,13 @@
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
 #include "base/ui/FmHelp.h"
+#include "db/DMVenlor.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
 
-int RunTallix(int argc, char* argv[])
+std::unique_ptr<TfmReports> StartTallix()
 {
-    QApplication app(argc, argv);
     InitResources();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
@@ -21,24 +21,37 @@ int RunTallix(int argc, char* argv[])
     SetUiServices(std::make_unique<TGuiServices>());
 
     std::unique_ptr<TfmSplash> splash(ShowSplash(false));
+    std::unique_ptr<TDMVenlor> database;
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
         InstallHelpKey();
         // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
         RemoveStaleWorkDirs();
+        // The database module connects only when a feature needs it.
+        database = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
         // Nothing can be shown yet: the program ends as it started, quietly.
-        return 1;
+        return nullptr;
     }
     splash.reset();
     QApplication::restoreOverrideCursor();
     window->show();
+    return window;
+}
+
+int RunTallix(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    std::unique_ptr<TfmReports> window = StartTallix();
+    if (!window)
+        return 1;
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
+    database.reset();
     SetUiServices(nullptr);
     return result;
 }

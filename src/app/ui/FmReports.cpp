@@ -19,6 +19,7 @@
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
 #include "net/PackageUpload.h"
+#include "db/ui/FmVenlorDBSetup.h"
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
 #include "net/ui/ShowUploadResult.h"
@@ -186,6 +187,7 @@ void TfmReports::CreateActions()
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
+    connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -198,7 +200,8 @@ void TfmReports::UpdateActions()
     actUpLoadPackage->setEnabled(current);
     // These commands arrive with the local-data, server and database parts of the program.
     actConnectSetup->setEnabled(true);
-    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization, actVenlorDBSetup})
+    actVenlorDBSetup->setEnabled(true);
+    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization})
         pending->setEnabled(false);
 }
 

@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 #include "net/RequestList.h"
 
@@ -53,6 +54,7 @@ TfmGetRequests::TfmGetRequests(QWidget* parent)
     connect(actCancel, &QAction::triggered, this, &QDialog::reject);
 
     TranslateWindow(this);
+    SetHelpPage(this, QStringLiteral("requests.html"));
     resize(562, 290);
     ConnectFormPlacement(*m_storage, this);
     m_storage->RestoreFormPlacement();
@@ -103,6 +105,9 @@ void TfmGetRequests::Ok()
         return;
     }
     m_package = DownloadRequests(ids);
+    // A failed download was shown in its progress window; the dialog stays for another try or Cancel.
+    if (m_package.isEmpty())
+        return;
     ShowInformation(Translate("Готово."));
     accept();
 }

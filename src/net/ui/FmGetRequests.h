@@ -13,7 +13,7 @@ class TZrJvFormStorage;
 
 // The list of the server's open requests: fetched once, shortly after the dialog shows, every entry ticked.
 // OK downloads the ticked requests as one package and closes the dialog; the package's "data.xml" is then
-// in Package() (empty when nothing came).
+// in Package(). A download that fails keeps the dialog open, so that the user can try again or cancel.
 class TfmGetRequests : public QDialog
 {
     Q_OBJECT

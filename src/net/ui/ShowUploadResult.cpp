@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Language.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ TShowUploadResult::TShowUploadResult(const QByteArray& answer, QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     TranslateWindow(this);
+    SetHelpPage(this, QStringLiteral("upload.html"));
     resize(590, 409);
     for (const TUploadResult::TLine& line : m_result.Lines())
         Append(line.Text, line.Style);
