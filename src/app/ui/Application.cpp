@@ -21,15 +21,12 @@ std::unique_ptr<TfmReports> StartTallix()
     SetUiServices(std::make_unique<TGuiServices>());
 
     std::unique_ptr<TfmSplash> splash(ShowSplash(false));
-    std::unique_ptr<TDMVenlor> database;
     std::unique_ptr<TfmReports> window;
     try {
         RegisterToolkitDomain();
         InstallHelpKey();
         // Saves and openings killed midway leave their work folders behind; nothing else would remove them.
         RemoveStaleWorkDirs();
-        // The database module connects only when a feature needs it.
-        database = std::make_unique<TDMVenlor>();
         window = std::make_unique<TfmReports>();
         Delay(500);
     } catch (...) {
@@ -45,6 +42,9 @@ std::unique_ptr<TfmReports> StartTallix()
 int RunTallix(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The database module connects only when a feature needs it; it outlives the main window, so that an active
+    // transaction is committed at exit.
+    auto database = std::make_unique<TDMVenlor>();
     std::unique_ptr<TfmReports> window = StartTallix();
     if (!window)
         return 1;
