@@ -9,6 +9,7 @@
 #include "db/DMVenlor.h"
 #include "db/ui/FmLogin.h"
 #include "db/ui/FmVenlorDBSetup.h"
+#include "base/ui/FmHelp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +96,7 @@ void TestDbWindows::loginStartsWithAnEmptyPassword()
     data.Password = QStringLiteral("secret");
     TfmLogin dialog(data);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Вход в программу"));
+    QCOMPARE(HelpPageOf(dialog.ePassword), QStringLiteral("login.html"));
     QCOMPARE(dialog.eUser->text(), QStringLiteral("DEMO"));
     QCOMPARE(dialog.ePassword->text(), QString());
     QCOMPARE(dialog.ePassword->echoMode(), QLineEdit::Password);
@@ -198,6 +200,7 @@ void TestDbWindows::setupLoadsTheSettings()
     WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("пароль"));
     TfmVenlorDBSetup dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка подключения к базе \"Venlor\""));
+    QCOMPARE(HelpPageOf(dialog.eDBName), QStringLiteral("dbsetup.html"));
     QVERIFY(!dialog.rbVenlor5->isChecked() && dialog.rbVenlor6->isChecked());
     QCOMPARE(dialog.eVenlorRegPath->text(), QStringLiteral("Software\\Custom"));
     QCOMPARE(dialog.DBConnectIndex(), 1);

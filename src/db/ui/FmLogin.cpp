@@ -1,6 +1,7 @@
 #include "db/ui/FmLogin.h"
 
 #include "base/Language.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ TfmLogin::TfmLogin(const TSignIn& data, QWidget* parent)
       btnOk(new QPushButton(TranslateToolkit(QStringLiteral("OK")))), btnCancel(new QPushButton(SourceText("Отмена")))
 {
     setObjectName(QStringLiteral("fmLogin"));
+    SetHelpPage(this, QStringLiteral("login.html"));
     setWindowTitle(SourceText("Вход в программу"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     eUser->setObjectName(QStringLiteral("eUser"));

@@ -9,6 +9,7 @@
 #include "base/Settings.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ TfmVenlorDBSetup::TfmVenlorDBSetup(QWidget* parent)
       m_storage(std::make_unique<TZrJvFormStorage>(QStringLiteral("fmVenlorDBSetup")))
 {
     setObjectName(QStringLiteral("fmVenlorDBSetup"));
+    SetHelpPage(this, QStringLiteral("dbsetup.html"));
     setWindowTitle(SourceText("Настройка подключения к базе \"Venlor\""));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     rbVenlor5->setObjectName(QStringLiteral("rbVenlor5"));
