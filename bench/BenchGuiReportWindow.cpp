@@ -1,7 +1,9 @@
-// Opening the report window on the generated 100k-row report (build + first paint), and scrolling its grid.
+// The program's start-up to its shown and painted main window, then opening the report window on the generated
+// 100k-row report from the package tree (build + first paint), filtering and scrolling its grid.
 // Runs on the offscreen platform unless a display is given.
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
+#include "app/ui/Application.h"
 #include "app/ui/FmReports.h"
 #include "editing/ReportDataSet.h"
 #include "editing/ui/DBGrid.h"
@@ -37,19 +39,26 @@ int main(int argc, char* argv[])
     if (!std::getenv("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetUiServices(std::make_unique<TQuiet>());
     QTemporaryDir programDir;
     SetProgramFilePath(programDir.filePath(QStringLiteral("tallix")));
 
-    std::printf("generating %d rows...\n", GeneratedReport::RowCount);
-    const QByteArray xml = GeneratedReport::PackageXml(GeneratedReport::Packet());
-    TfmReports main;
-    main.resize(1200, 900);
-    main.show();
-    QApplication::processEvents();
-
     QElapsedTimer timer;
     timer.start();
+    std::unique_ptr<TfmReports> started = StartTallix();
+    if (!started)
+        return 1;
+    started->repaint();
+    QApplication::processEvents();
+    const double startMs = Ms(timer);
+    SetUiServices(std::make_unique<TQuiet>());
+
+    std::printf("generating %d rows...\n", GeneratedReport::RowCount);
+    const QByteArray xml = GeneratedReport::PackageXml(GeneratedReport::Packet());
+    TfmReports& main = *started;
+    main.resize(1200, 900);
+    QApplication::processEvents();
+
+    timer.restart();
     main.AddPackage(xml, QString());
     const double packageMs = Ms(timer);
     TReport* report = main.CurrentPackage()->Reports().front().get();
@@ -82,6 +91,7 @@ int main(int argc, char* argv[])
     }
     const double scrollMs = Ms(timer) / pages;
 
+    std::printf("start-up to shown main window (of it the 500 ms splash wait): %.0f ms\n", startMs);
     std::printf("package open (parse + tree): %.0f ms\n", packageMs);
     std::printf("report window open (build + load + first paint, summary view): %.0f ms\n", openMs);
     std::printf("summary rows: %d; edit table of one faculty and course (%d rows, summary %s) + paint: %.0f ms\n",

@@ -1,7 +1,10 @@
-// Opening and saving a large package through our layers against libzip + pugixml doing the same work directly.
+// Opening and saving a large package the way the program does (package list, work directory, document) against
+// libzip + pugixml doing the same work directly. The ratios compare the fastest iteration of each side, which is
+// the figure least disturbed by other work on the machine.
 #include "base/Helpers.h"
 #include "model/Archive.h"
-#include "base/XMLDocument.h"
+#include "model/PackageList.h"
+#include "model/TallixFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -11,7 +14,11 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 namespace {
 // A data.xml of about 50 MB: one report whose packet holds many rows of Cyrillic and numeric values.
@@ -55,23 +62,48 @@ TFixture& Fixture()
     return fixture;
 }
 
+// The fastest iteration of each benchmark, in seconds.
+std::map<std::string, double> Fastest;
+
+class TIterationTimer
+{
+public:
+    explicit TIterationTimer(const char* name) : m_name(name)
+    {
+        if (!Fastest.count(m_name))
+            Fastest[m_name] = std::numeric_limits<double>::max();
+    }
+    void Start() { m_start = std::chrono::steady_clock::now(); }
+    void Stop()
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        Fastest[m_name] = std::min(Fastest[m_name], seconds);
+    }
+
+private:
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_start;
+};
+
 void OursOpen(benchmark::State& state)
 {
+    TIterationTimer timer("OursOpen");
     for (auto _ : state) {
-        TTempDir work;
-        UnzipFile(Fixture().pkg, "*.xml", work.Path());
-        QFile f(work.FilePath("data.xml"));
-        f.open(QIODevice::ReadOnly);
-        TXMLDocument doc;
-        doc.LoadFromBytes(f.readAll());
-        benchmark::DoNotOptimize(doc.DocumentElement());
+        timer.Start();
+        TPackageList packages;
+        TTallixFile* package = packages.Open(Fixture().pkg);
+        benchmark::DoNotOptimize(package->Document()->DocumentElement());
+        packages.CloseAll();
+        timer.Stop();
     }
 }
 
 void RawOpen(benchmark::State& state)
 {
+    TIterationTimer timer("RawOpen");
     const QByteArray path = Fixture().pkg.toLocal8Bit();
     for (auto _ : state) {
+        timer.Start();
         int err = 0;
         zip_t* za = zip_open(path.constData(), ZIP_RDONLY, &err);
         zip_stat_t st;
@@ -81,30 +113,37 @@ void RawOpen(benchmark::State& state)
         zip_fread(zf, buffer.data(), st.size);
         zip_fclose(zf);
         zip_close(za);
-        pugi::xml_document doc;
-        doc.load_buffer(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata);
-        benchmark::DoNotOptimize(doc.document_element());
+        {
+            pugi::xml_document doc;
+            doc.load_buffer(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+            benchmark::DoNotOptimize(doc.document_element());
+        }
+        timer.Stop();
     }
 }
 
 void OursSave(benchmark::State& state)
 {
-    TXMLDocument doc;
-    doc.LoadFromBytes(Fixture().xml);
+    TIterationTimer timer("OursSave");
+    TPackageList packages;
+    TTallixFile* package = packages.Add(Fixture().xml, QString());
     for (auto _ : state) {
         TTempDir work;
-        doc.SaveToFile(work.FilePath("data.xml"));
-        ZipFiles(work.FilePath("out.pkg"), "data.xml", work.Path());
+        timer.Start();
+        package->SaveAs(work.FilePath("out.pkg"));
+        timer.Stop();
     }
 }
 
 void RawSave(benchmark::State& state)
 {
+    TIterationTimer timer("RawSave");
     pugi::xml_document doc;
     doc.load_buffer(Fixture().xml.constData(), size_t(Fixture().xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
     for (auto _ : state) {
         TTempDir work;
         const QByteArray out = work.FilePath("out.pkg").toLocal8Bit();
+        timer.Start();
         struct TWriter : pugi::xml_writer
         {
             std::string s;
@@ -117,41 +156,31 @@ void RawSave(benchmark::State& state)
         const zip_int64_t idx = zip_file_add(za, "data.xml", src, 0);
         zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
         zip_close(za);
+        timer.Stop();
     }
 }
 } // namespace
 
-BENCHMARK(OursOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OursSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Prints the ratio of our operation to the raw libraries after the usual table.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("open: ours / libzip+pugixml = %.2f\n", m_times["OursOpen/iterations:3"] / m_times["RawOpen/iterations:3"]);
-        std::printf("save: ours / libzip+pugixml = %.2f\n", m_times["OursSave/iterations:3"] / m_times["RawSave/iterations:3"]);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+BENCHMARK(OursOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OursSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RawSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Fixture(); // generated and packed before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const std::pair<const char*, const char*> pairs[] = {{"OursOpen", "RawOpen"}, {"OursSave", "RawSave"}};
+    for (const auto& [ours, raw] : pairs)
+        if (Fastest.count(ours) && Fastest.count(raw))
+            std::printf("fastest %s %.0f ms, %s %.0f ms\n", ours, Fastest[ours] * 1000, raw, Fastest[raw] * 1000);
+    // The ratios last, one per line, for scripts.
+    if (Fastest.count("OursOpen") && Fastest.count("RawOpen"))
+        std::printf("open: ours / libzip+pugixml = %.2f\n", Fastest["OursOpen"] / Fastest["RawOpen"]);
+    if (Fastest.count("OursSave") && Fastest.count("RawSave"))
+        std::printf("save: ours / libzip+pugixml = %.2f\n", Fastest["OursSave"] / Fastest["RawSave"]);
     return 0;
 }

@@ -154,6 +154,9 @@ QString FuzzArchive(const std::uint8_t* data, std::size_t size)
         return QString();
     }
     const auto unpacked = XmlFiles(first.Path());
+    // An archive without members is a package without "data.xml", which opening reports; nothing to pack.
+    if (unpacked.empty())
+        return QString();
     TTempDir second;
     try {
         const QString zip = second.FilePath(QStringLiteral("again.pkg"));

@@ -6,6 +6,7 @@
 #include "base/Language.h"
 #include "base/TextEncoding.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -81,6 +82,14 @@ QByteArray TXMLDocument::SaveToBytes() const
         return QByteArray(enc.encode(QString::fromUtf8(writer.bytes)));
     }
     return TTextEncoding(m_encoding).EncodeFromUtf8(writer.bytes);
+}
+
+void TXMLDocument::SaveToWorkFile(const QString& fileName) const
+{
+    const QByteArray bytes = SaveToBytes();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), fileName, FileErrorText(file)));
 }
 
 void TXMLDocument::SaveToFile(const QString& fileName) const

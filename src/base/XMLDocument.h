@@ -20,6 +20,8 @@ public:
     void LoadFromBytes(const QByteArray& bytes);
     QByteArray SaveToBytes() const;
     void SaveToFile(const QString& fileName) const; // atomic: a failed save keeps the old file
+    // A plain write for a work file that is packed and removed at once: not forced to the disk first.
+    void SaveToWorkFile(const QString& fileName) const;
 
     pugi::xml_document& Doc() { return m_doc; }
     const pugi::xml_document& Doc() const { return m_doc; }

@@ -7,7 +7,10 @@
 #include "model/DataPacket.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace {
 // Text arenas are compacted once this much of them is dead and dead bytes outweigh live ones.
@@ -154,9 +157,8 @@ void TMemDataSet::EmptyDataSet()
     NotifyState();
 }
 
-void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
+std::vector<int> TMemDataSet::PacketColumns(const TDataPacket& packet) const
 {
-    // Every stored column is matched before anything is replaced.
     std::vector<int> source(m_fields.size(), -1);
     for (int f = 0; f < FieldCount(); ++f) {
         const TFieldDef& field = m_fields[size_t(f)];
@@ -171,38 +173,35 @@ void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
                     field.Name, TypeName(field.DataType), TypeName(packet.Field(column).Type)));
         source[size_t(f)] = column;
     }
+    return source;
+}
 
+void TMemDataSet::LoadFromPacket(const TDataPacket& packet)
+{
+    const std::vector<int> source = PacketColumns(packet);
+    LoadColumns(packet.RowCount(), [&](int f) { return packet.Column(source[size_t(f)]); });
+}
+
+void TMemDataSet::LoadFromPacket(TDataPacket&& packet)
+{
+    const std::vector<int> source = PacketColumns(packet);
+    LoadColumns(packet.RowCount(), [&](int f) { return packet.TakeColumn(source[size_t(f)]); });
+    packet.Clear();
+}
+
+void TMemDataSet::LoadColumns(int rows, const std::function<TColumn(int)>& column)
+{
+    // The packet keeps its columns exactly as the dataset does (the same types were checked), so a stored column
+    // is taken whole; calculated ones start null.
     NotifyReset([&] {
         ResetView();
         m_state = dsBrowse;
-        const int rows = packet.RowCount();
         for (int f = 0; f < FieldCount(); ++f) {
-            TColumn& column = m_columns[size_t(f)];
-            column.Num.assign(size_t(rows), 0);
-            column.Len.assign(size_t(rows), -1);
-            const int from = source[size_t(f)];
-            if (from < 0)
-                continue;
-            if (IsInteger(m_fields[size_t(f)])) {
-                for (int r = 0; r < rows; ++r) {
-                    if (packet.IsNull(r, from))
-                        continue;
-                    column.Num[size_t(r)] = packet.AsInteger(r, from);
-                    column.Len[size_t(r)] = 0;
-                }
-                continue;
-            }
-            size_t bytes = 0;
-            for (int r = 0; r < rows; ++r)
-                bytes += size_t(packet.AsUtf8(r, from).size());
-            column.Text.reserve(bytes);
-            for (int r = 0; r < rows; ++r) {
-                if (packet.IsNull(r, from))
-                    continue;
-                const QByteArrayView text = packet.AsUtf8(r, from);
-                column.Num[size_t(r)] = qint64(column.Text.size());
-                column.Len[size_t(r)] = qint32(text.size());
-                column.Text.append(text.data(), size_t(text.size()));
+            if (m_fields[size_t(f)].Calculated) {
+                m_columns[size_t(f)].Num.assign(size_t(rows), 0);
+                m_columns[size_t(f)].Len.assign(size_t(rows), -1);
+            } else {
+                m_columns[size_t(f)] = column(f);
             }
         }
         m_slotCount = rows;
@@ -497,6 +496,32 @@ QString TMemDataSet::RowText(int row, int field) const
     return value.isNull() ? QString() : value.toString();
 }
 
+void TMemDataSet::AppendRowText(QString& out, int row, int field) const
+{
+    const TColumn& column = m_columns[size_t(field)];
+    const size_t slot = size_t(m_order[size_t(row)]);
+    const qint32 length = column.Len[slot];
+    if (length < 0)
+        return;
+    if (IsInteger(m_fields[size_t(field)])) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, column.Num[slot]).ptr;
+        out.append(QLatin1StringView(digits, end - digits));
+    } else {
+        out.append(QString::fromUtf8(column.Text.data() + column.Num[slot], length));
+    }
+}
+
+QByteArrayView TMemDataSet::RowUtf8(int row, int field) const
+{
+    const TColumn& column = m_columns[size_t(field)];
+    const size_t slot = size_t(m_order[size_t(row)]);
+    const qint32 length = column.Len[slot];
+    if (length <= 0 || IsInteger(m_fields[size_t(field)]))
+        return QByteArrayView();
+    return QByteArrayView(column.Text.data() + column.Num[slot], length);
+}
+
 QVariant TMemDataSet::RecordValue(int record, int field) const
 {
     if ((m_state == dsEdit || m_state == dsInsert) && record == m_current)
@@ -521,6 +546,24 @@ QVariant TMemDataSet::Value(int field) const
     if (m_current < 0)
         return QVariant();
     return Stored(m_view[size_t(m_current)], field);
+}
+
+bool TMemDataSet::FieldInteger(int field, qint64& value, bool& null) const
+{
+    // Stored rows only; the record buffer holds variants.
+    if (field < 0 || field >= FieldCount() || !IsInteger(m_fields[size_t(field)]))
+        return false;
+    int slot = -1;
+    if (m_context == cxRow)
+        slot = m_contextRow;
+    else if (m_context == cxBuffer || m_state == dsEdit || m_state == dsInsert || m_current < 0)
+        return false;
+    else
+        slot = m_view[size_t(m_current)];
+    const TColumn& column = m_columns[size_t(field)];
+    null = column.Len[size_t(slot)] < 0;
+    value = column.Num[size_t(slot)];
+    return true;
 }
 
 QString TMemDataSet::Text(int field) const
@@ -1029,6 +1072,87 @@ void TMemDataSet::CopyToRowValue(int row, int field, const TMemDataSet& source, 
     }
     if (!ControlsDisabled())
         NotifyReset([] {});
+}
+
+void TMemDataSet::SummariseInto(TMemDataSet& target, const std::vector<int>& keyFields,
+                                const std::vector<TColumnPair>& copied, const std::vector<TColumnPair>& summed)
+{
+    CheckActive();
+    CheckBrowseMode();
+    target.CheckActive();
+    target.CheckBrowseMode();
+    for (const TColumnPair& pair : summed)
+        if (!IsInteger(m_fields[size_t(pair.From)]) || !IsInteger(target.m_fields[size_t(pair.To)]))
+            throw Exception(Fmt(QStringLiteral("Field '%s' cannot be summed"), target.m_fields[size_t(pair.To)].Label()));
+    struct TRange
+    {
+        qint64 Low, High;
+    };
+    std::vector<TRange> ranges;
+    for (const TColumnPair& pair : summed) {
+        const TDataType type = target.m_fields[size_t(pair.To)].DataType;
+        ranges.push_back(type == dtSmallInt  ? TRange{std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()}
+                         : type == dtInteger ? TRange{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
+                                             : TRange{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()});
+    }
+
+    // A group's key is its cells as stored, each marked null, integer or text: equal keys are equal values.
+    std::unordered_map<std::string, int> groups;
+    std::string key;
+    target.DisableControls(); // one reset for the whole pass
+    struct TEnable
+    {
+        TMemDataSet& DataSet;
+        ~TEnable() { DataSet.EnableControls(); }
+    } enable{target};
+    for (int record = 0; record < RecordCount(); ++record) {
+        const size_t slot = size_t(m_view[size_t(record)]);
+        key.clear();
+        for (int field : keyFields) {
+            const TColumn& column = m_columns[size_t(field)];
+            const qint32 length = column.Len[slot];
+            if (length < 0) {
+                key += '\0';
+            } else if (IsInteger(m_fields[size_t(field)])) {
+                key += '\1';
+                key.append(reinterpret_cast<const char*>(&column.Num[slot]), sizeof(qint64));
+            } else {
+                // Texts compare as the program reads them: bytes that are not UTF-8 as what they turn into.
+                const char* text = column.Text.data() + column.Num[slot];
+                QByteArray normalised;
+                if (!std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                    normalised = QString::fromUtf8(text, length).toUtf8();
+                    text = normalised.constData();
+                }
+                const qint32 size = normalised.isNull() ? length : qint32(normalised.size());
+                key += '\2';
+                key.append(reinterpret_cast<const char*>(&size), sizeof size);
+                key.append(text, size_t(size));
+            }
+        }
+        const auto [group, added] = groups.try_emplace(key, -1);
+        if (added) {
+            const int row = target.AppendRow();
+            group->second = row;
+            for (const TColumnPair& pair : copied)
+                target.CopyToRowValue(row, pair.To, *this, record, pair.From);
+            continue;
+        }
+        const size_t to = size_t(target.m_order[size_t(group->second)]);
+        for (size_t i = 0; i < summed.size(); ++i) {
+            const TColumn& in = m_columns[size_t(summed[i].From)];
+            if (in.Len[slot] < 0)
+                continue;
+            TColumn& out = target.m_columns[size_t(summed[i].To)];
+            qint64 sum = in.Num[slot];
+            if (out.Len[to] >= 0 && __builtin_add_overflow(out.Num[to], in.Num[slot], &sum))
+                throw Exception(Translate("Арифметическое переполнение"));
+            if (sum < ranges[i].Low || sum > ranges[i].High)
+                target.CheckRange(summed[i].To, sum);
+            out.Num[to] = sum;
+            out.Len[to] = 0;
+        }
+    }
 }
 
 void TMemDataSet::AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField)

@@ -2,6 +2,7 @@
 
 #include "editing/FieldDef.h"
 #include "expr/ICalcDataset.h"
+#include "model/ColumnData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,8 @@ public:
     // Replaces the rows by the packet's and opens the dataset. Every stored column must be in the packet with
     // its type; packet columns the dataset does not have are left out. Calculated values are computed.
     void LoadFromPacket(const TDataPacket& packet);
+    // The same, taking over the packet's columns instead of copying them; the packet is left empty.
+    void LoadFromPacket(TDataPacket&& packet);
     // The stored columns and all rows (filter ignored), without the record being edited.
     void SaveToPacket(TDataPacket& packet) const;
     QByteArray SaveToBytes() const;
@@ -83,6 +86,14 @@ public:
     int RowCount() const { return int(m_order.size()); }
     QVariant RowValue(int row, int field) const;
     QString RowText(int row, int field) const;
+    // RowText appended to out, without a variant or a text of its own.
+    void AppendRowText(QString& out, int row, int field) const;
+    // A stored cell as held, for passes over every row that would otherwise make a variant per cell: null, the
+    // integer of an integer column, the UTF-8 bytes of a text column.
+    bool RowIsNull(int row, int field) const { return m_columns[size_t(field)].Len[size_t(m_order[size_t(row)])] < 0; }
+    qint64 RowInteger(int row, int field) const { return m_columns[size_t(field)].Num[size_t(m_order[size_t(row)])]; }
+    QByteArrayView RowUtf8(int row, int field) const;
+    bool IsIntegerField(int field) const { return IsInteger(m_fields[size_t(field)]); }
 
     // Visible records.
     int RecordCount() const { return int(m_view.size()); }
@@ -109,6 +120,7 @@ public:
     // current record.
     QVariant Value(int field) const;
     QVariant FieldValue(int field) const override { return Value(field); }
+    bool FieldInteger(int field, qint64& value, bool& null) const override;
     bool IsNull(int field) const { return Value(field).isNull(); }
     // The value as text: integers in decimal, "" for null.
     QString Text(int field) const;
@@ -152,6 +164,16 @@ public:
     // a null cell takes the value.
     void AddToRowValue(int row, int field, const TMemDataSet& source, int sourceRecord, int sourceField);
 
+    // Groups the visible records by the values of keyFields into new rows of target, in the order the groups first
+    // appear: a group's first record gives the copied columns (CopyToRowValue), the records after it add their
+    // summed columns (AddToRowValue, with its errors). Pairs name a column here and the column of target.
+    struct TColumnPair
+    {
+        int From, To;
+    };
+    void SummariseInto(TMemDataSet& target, const std::vector<int>& keyFields, const std::vector<TColumnPair>& copied,
+                       const std::vector<TColumnPair>& summed);
+
     TFilter OnFilterRecord;
     TCallback BeforeFilter; // once before the filter runs over rows, so that it can take its parameters once
     TCallback OnNewRecord;
@@ -171,13 +193,7 @@ private:
         QVariant Value;
         bool Modified;
     };
-    struct TColumn
-    {
-        std::vector<qint64> Num; // the integer, or the offset of the text in Text
-        std::vector<qint32> Len; // the text's length in bytes, 0 for an integer; -1 for null
-        std::string Text;        // texts of the column in UTF-8, one after the other
-        size_t Garbage = 0;      // bytes of Text no row refers to any more
-    };
+    using TColumn = TColumnData;
     enum TContext
     {
         cxNone,
@@ -186,6 +202,9 @@ private:
     };
 
     static bool IsInteger(const TFieldDef& field);
+    // The packet's column of every stored field, checked before anything is replaced.
+    std::vector<int> PacketColumns(const TDataPacket& packet) const;
+    void LoadColumns(int rows, const std::function<TColumn(int)>& column);
     QVariant Convert(int field, const QVariant& value) const;
     void CheckRange(int field, qint64 value) const;
     QVariant Stored(int slot, int field) const;

@@ -16,6 +16,9 @@
 #include "model/Report.h"
 #include "model/UniqueFieldValueList.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace {
 const QString AllValues = QStringLiteral("0");
 
@@ -218,17 +221,21 @@ void TReportDataSet::LoadRows()
     if (m_report->HasData()) {
         TDataPacket packet;
         m_report->GetData(packet);
-        m_data.LoadFromPacket(packet);
+        m_data.LoadFromPacket(std::move(packet));
     }
 
     TUniqueFieldValueList* keys = m_report->UniqueValues();
     keys->Clear();
     bool duplicate = false;
+    QString key; // built in one buffer; the list keeps an exact copy
     for (int row = 0; row < m_data.RowCount(); ++row) {
-        QStringList texts;
-        for (int field : m_keyFields)
-            texts << m_data.RowText(row, field);
-        if (!keys->Add(texts.join(QLatin1Char('_')), row + 1))
+        key.truncate(0);
+        for (size_t i = 0; i < m_keyFields.size(); ++i) {
+            if (i > 0)
+                key += QLatin1Char('_');
+            m_data.AppendRowText(key, row, m_keyFields[i]);
+        }
+        if (!keys->Add(QString(key.constData(), key.size()), row + 1))
             duplicate = true;
     }
     // One box for the whole load: a report without key fields would otherwise ask once per row.
@@ -236,19 +243,45 @@ void TReportDataSet::LoadRows()
         ShowInformation(QStringLiteral("[TfmReport.LoadUniqueFieldValueList]: ") +
                         Translate("При загрузке данных найден неуникальный набор полей!"));
 
+    // A column holds few distinct values: each is looked up in its guide once.
+    struct TLookup
+    {
+        TGuideItem* Item = nullptr;
+        bool Found = false;
+    };
     m_outOfGuideCount = 0;
     QStringList unknown;
     for (const TGuideKeyColumn& column : m_guideKeys) {
+        const int field = column.DataField;
+        const bool integer = m_data.IsIntegerField(field);
+        std::unordered_map<qint64, TLookup> numbers;
+        std::unordered_map<std::string, TLookup> texts;
         for (int row = 0; row < m_data.RowCount(); ++row) {
-            const QVariant value = m_data.RowValue(row, column.DataField);
-            bool found = false;
-            if (TGuideItem* item = ItemOf(column, value, found)) {
-                item->UseInReportInc();
-            } else if (!found && !value.isNull()) {
+            if (m_data.RowIsNull(row, field))
+                continue;
+            std::pair<decltype(numbers)::iterator, bool> number;
+            std::pair<decltype(texts)::iterator, bool> text;
+            TLookup* lookup = nullptr;
+            bool fresh = false;
+            if (integer) {
+                number = numbers.try_emplace(m_data.RowInteger(row, field));
+                lookup = &number.first->second;
+                fresh = number.second;
+            } else {
+                const QByteArrayView bytes = m_data.RowUtf8(row, field);
+                text = texts.try_emplace(std::string(bytes.data(), size_t(bytes.size())));
+                lookup = &text.first->second;
+                fresh = text.second;
+            }
+            if (fresh)
+                lookup->Item = ItemOf(column, m_data.RowValue(row, field), lookup->Found);
+            if (lookup->Item) {
+                lookup->Item->UseInReportInc();
+            } else if (!lookup->Found) {
                 ++m_outOfGuideCount;
                 const QString text =
-                    Fmt(QStringLiteral("%s = %s"),
-                        column.Key->Title().isEmpty() ? column.Key->Name() : column.Key->Title(), value.toString());
+                    Fmt(QStringLiteral("%s = %s"), column.Key->Title().isEmpty() ? column.Key->Name() : column.Key->Title(),
+                        m_data.RowText(row, field));
                 if (unknown.size() < 10 && !unknown.contains(text))
                     unknown << text;
             }
@@ -357,10 +390,9 @@ void TReportDataSet::CalcFields(TMemDataSet& dataSet)
 {
     const bool data = &dataSet == &m_data;
     for (TCalcColumn& column : m_calcColumns) {
-        QVariant value = (data ? column.DataProgram : column.PivotProgram)->Evaluate(dataSet);
-        if (column.Integer)
-            value = CalcResultToInteger(value);
-        dataSet.SetValue(data ? column.DataField : column.PivotField, value);
+        TCalcFieldProgram& program = *(data ? column.DataProgram : column.PivotProgram);
+        dataSet.SetValue(data ? column.DataField : column.PivotField,
+                         column.Integer ? program.EvaluateInteger(dataSet) : program.Evaluate(dataSet));
     }
 }
 
@@ -459,11 +491,7 @@ void TReportDataSet::BuildSummary()
     std::vector<int> keyFields;
     for (const QString& name : keyNames)
         keyFields.push_back(m_data.FieldByName(name));
-    struct TPair
-    {
-        int From, To;
-    };
-    std::vector<TPair> copied, summed;
+    std::vector<TMemDataSet::TColumnPair> copied, summed;
     for (int f = 0; f < m_data.FieldCount(); ++f) {
         const TFieldDef& field = m_data.Field(f);
         const int to = m_pivot.FieldIndex(field.Name);
@@ -474,28 +502,8 @@ void TReportDataSet::BuildSummary()
         if (field.DataType == dtInteger && std::find(keyFields.begin(), keyFields.end(), f) == keyFields.end())
             summed.push_back({f, to});
     }
-
     // Groups are found by hash: one pass over the rows whatever the number of groups.
-    QHash<QString, int> groups;
-    QString key;
-    for (int record = 0; record < m_data.RecordCount(); ++record) {
-        key.clear();
-        for (int field : keyFields) {
-            const QVariant value = m_data.RecordValue(record, field);
-            key += value.isNull() ? QStringLiteral("\x01") : QLatin1Char('=') + value.toString();
-            key += QLatin1Char('\x1f');
-        }
-        const auto it = groups.constFind(key);
-        if (it != groups.constEnd()) {
-            for (const TPair& pair : summed)
-                m_pivot.AddToRowValue(it.value(), pair.To, m_data, record, pair.From);
-            continue;
-        }
-        const int row = m_pivot.AppendRow();
-        for (const TPair& pair : copied)
-            m_pivot.CopyToRowValue(row, pair.To, m_data, record, pair.From);
-        groups.insert(key, row);
-    }
+    m_data.SummariseInto(m_pivot, keyFields, copied, summed);
     m_pivot.CalculateAll();
     m_pivot.First();
 }

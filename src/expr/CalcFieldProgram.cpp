@@ -10,6 +10,8 @@
 #include "expr/ReportFunctions.h"
 #include "expr/Var.h"
 
+#include <cmath>
+
 namespace {
 
 // What stands next to a SUM's text in the arithmetic text.
@@ -186,11 +188,8 @@ QVariant TCalcFieldProgram::EvaluateText()
     return QVariant(FloatToText(parser.Evaluate(), DecimalSeparator()));
 }
 
-QVariant TCalcFieldProgram::Evaluate(const ICalcDataset& dataset)
+bool TCalcFieldProgram::EvaluateCompiled(const ICalcDataset& dataset, long double& result)
 {
-    m_usedCompiled = false;
-    if (m_blank)
-        return QVariant();
     for (size_t i = 0; i < m_slots.size(); ++i) {
         const TSlot& slot = m_slots[i];
         TVariantSum& sum = m_sums[i];
@@ -198,28 +197,56 @@ QVariant TCalcFieldProgram::Evaluate(const ICalcDataset& dataset)
         for (size_t k = 0; k < slot.Columns.size(); ++k) {
             if (slot.Columns[k] < 0)
                 TFunSum::FieldNotFound(dataset, slot.Names.at(static_cast<qsizetype>(k)));
-            sum.Add(dataset.FieldValue(slot.Columns[k]));
+            qint64 number = 0;
+            bool null = false;
+            if (!dataset.FieldInteger(slot.Columns[k], number, null))
+                sum.Add(dataset.FieldValue(slot.Columns[k]));
+            else if (!null)
+                sum.AddInteger(number);
         }
     }
     if (m_failed)
         throw Exception(m_error);
-    const QChar separator = DecimalSeparator();
-    if (separator == m_compiledSeparator) {
-        if (m_arithmeticFails)
-            throw Exception(m_arithmeticError);
-        if (m_compiled) {
-            bool fits = true;
-            for (size_t i = 0; i < m_slots.size() && fits; ++i) {
-                const TVariantSum& sum = m_sums[i];
-                fits = sum.IsInteger() && (sum.Integer() < 0 ? m_slots[i].NegativeFits : m_slots[i].NonNegativeFits);
-            }
-            if (fits) {
-                for (size_t i = 0; i < m_slots.size(); ++i)
-                    m_compiled->Variable(static_cast<int>(i)).SetValue(static_cast<long double>(m_sums[i].Integer()));
-                m_usedCompiled = true;
-                return QVariant(FloatToText(m_compiled->Evaluate(), separator));
-            }
-        }
+    if (DecimalSeparator() != m_compiledSeparator)
+        return false;
+    if (m_arithmeticFails)
+        throw Exception(m_arithmeticError);
+    if (!m_compiled)
+        return false;
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        const TVariantSum& sum = m_sums[i];
+        if (!sum.IsInteger() || !(sum.Integer() < 0 ? m_slots[i].NegativeFits : m_slots[i].NonNegativeFits))
+            return false;
     }
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        m_compiled->Variable(static_cast<int>(i)).SetValue(static_cast<long double>(m_sums[i].Integer()));
+    m_usedCompiled = true;
+    result = m_compiled->Evaluate();
+    return true;
+}
+
+QVariant TCalcFieldProgram::Evaluate(const ICalcDataset& dataset)
+{
+    m_usedCompiled = false;
+    if (m_blank)
+        return QVariant();
+    long double result = 0;
+    if (EvaluateCompiled(dataset, result))
+        return QVariant(FloatToText(result, DecimalSeparator()));
     return EvaluateText();
+}
+
+QVariant TCalcFieldProgram::EvaluateInteger(const ICalcDataset& dataset)
+{
+    m_usedCompiled = false;
+    if (m_blank)
+        return QVariant();
+    long double result = 0;
+    if (!EvaluateCompiled(dataset, result))
+        return CalcResultToInteger(EvaluateText());
+    // A whole number below 10^15 is written as its digits, which read back as the same number.
+    const long double magnitude = result < 0 ? -result : result;
+    if (magnitude < 1e15L && std::floor(magnitude) == magnitude)
+        return QVariant(static_cast<qlonglong>(result));
+    return CalcResultToInteger(QVariant(FloatToText(result, DecimalSeparator())));
 }

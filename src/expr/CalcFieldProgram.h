@@ -30,6 +30,8 @@ public:
 
     // The value for dataset's current record; dataset must have the columns the program was made with.
     QVariant Evaluate(const ICalcDataset& dataset);
+    // CalcResultToInteger of Evaluate, without the detour through the text where the number is whole.
+    QVariant EvaluateInteger(const ICalcDataset& dataset);
     // Whether the last Evaluate ran the compiled arithmetic rather than compiling the record's text.
     bool UsedCompiledArithmetic() const { return m_usedCompiled; }
 
@@ -51,6 +53,9 @@ private:
     void ClassifySlots();
     void CompileTemplate();
     QVariant EvaluateText();
+    // Adds up the SUMs and runs the compiled arithmetic where it applies; false when the record must go through
+    // the text.
+    bool EvaluateCompiled(const ICalcDataset& dataset, long double& result);
 
     bool m_blank = false;
     std::vector<TPiece> m_pieces;

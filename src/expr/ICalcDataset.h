@@ -16,4 +16,11 @@ public:
     virtual int FieldIndex(const QString& name) const = 0;
     // The current record's value of column index; a null variant when the cell is empty.
     virtual QVariant FieldValue(int index) const = 0;
+    // The same for an integer column without a variant: true with value, or with null set for an empty cell.
+    // False when the value is not at hand as an integer; FieldValue gives it then.
+    virtual bool FieldInteger(int index, qint64& value, bool& null) const
+    {
+        (void)index, (void)value, (void)null;
+        return false;
+    }
 };

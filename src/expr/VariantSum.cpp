@@ -24,6 +24,15 @@ void TVariantSum::AddFloat(long double value)
     m_float += value;
 }
 
+void TVariantSum::AddInteger(qint64 value)
+{
+    qint64 sum = 0;
+    if (m_isInteger && !__builtin_add_overflow(m_integer, value, &sum))
+        m_integer = sum;
+    else
+        AddFloat(static_cast<long double>(value));
+}
+
 void TVariantSum::Add(const QVariant& value)
 {
     if (value.isNull())
@@ -38,15 +47,9 @@ void TVariantSum::Add(const QVariant& value)
     case QMetaType::ULong:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: {
-        const qint64 addend = value.toLongLong();
-        qint64 sum = 0;
-        if (m_isInteger && !__builtin_add_overflow(m_integer, addend, &sum))
-            m_integer = sum;
-        else
-            AddFloat(static_cast<long double>(addend));
+    case QMetaType::UChar:
+        AddInteger(value.toLongLong());
         break;
-    }
     case QMetaType::ULongLong: {
         const qulonglong addend = value.toULongLong();
         qint64 sum = 0;

@@ -10,6 +10,7 @@ class TVariantSum
 public:
     // Adds value; a null value is skipped. A text that is not a number raises a conversion error.
     void Add(const QVariant& value);
+    void AddInteger(qint64 value);
     bool IsInteger() const { return m_isInteger; }
     qint64 Integer() const { return m_integer; }
     long double Value() const { return m_isInteger ? static_cast<long double>(m_integer) : m_float; }

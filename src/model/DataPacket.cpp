@@ -256,28 +256,54 @@ void TDataPacket::SetText(int row, int column, const char* text, size_t length)
     data.Text.append(text, length);
 }
 
+namespace {
+// Column names are short: compared in place rather than through the library call, once per cell.
+bool SameName(const char* name, const QByteArray& field)
+{
+    const char* other = field.constData();
+    while (*name && *name == *other) {
+        ++name;
+        ++other;
+    }
+    return *name == *other;
+}
+} // namespace
+
 int TDataPacket::ColumnOfAttribute(const char* name, int hint) const
 {
     // Rows normally carry the columns in order: try the one after the previous attribute first.
-    if (hint < FieldCount() && std::strcmp(m_fields[size_t(hint)].Name8.constData(), name) == 0)
+    if (hint < FieldCount() && SameName(name, m_fields[size_t(hint)].Name8))
         return hint;
     for (int i = 0; i < FieldCount(); ++i)
-        if (std::strcmp(m_fields[size_t(i)].Name8.constData(), name) == 0)
+        if (SameName(name, m_fields[size_t(i)].Name8))
             return i;
     return -1;
 }
 
-void TDataPacket::ReadRow(TXMLNode row, int index)
+int TDataPacket::ReadRow(TXMLNode row, int index)
 {
     int hint = 0;
+    int state = 0;
     for (pugi::xml_attribute attr = row.first_attribute(); attr; attr = attr.next_attribute()) {
-        const int column = ColumnOfAttribute(attr.name(), hint);
+        const char* name = attr.name();
+        // The state is taken in the same walk as the values: a second search of every row's attributes costs more
+        // than the rare change-log row that has to be read again.
+        if (name[0] == 'R' && std::strcmp(name, "RowState") == 0)
+            state = attr.as_int(0);
+        const int column = ColumnOfAttribute(name, hint);
         if (column < 0)
             continue; // RowState, or a column this packet does not declare
         const char* value = attr.value();
         SetText(index, column, value, std::strlen(value));
         hint = column + 1;
     }
+    return state;
+}
+
+void TDataPacket::ClearRow(int index)
+{
+    for (TColumnData& column : m_columns)
+        column.Len[size_t(index)] = -1;
 }
 
 void TDataPacket::Load(TXMLNode dataPacket)
@@ -288,10 +314,15 @@ void TDataPacket::Load(TXMLNode dataPacket)
         if (field.type() != pugi::node_element || !SameTextAscii(field.name(), "FIELD"))
             continue;
         const QString name = GetAttr(field, QStringLiteral("attrname"), QString(), xeRaise);
-        const char* typeName = field.attribute("fieldtype").value();
-        const int column = AddField(name, TypeFromName(typeName));
+        // Taken as it will be written: the writer drops the control characters XML cannot hold, and a type
+        // that became known only then would read the saved values differently.
+        QByteArray typeName(field.attribute("fieldtype").value());
+        typeName.removeIf([](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        });
+        const int column = AddField(name, TypeFromName(typeName.constData()));
         TField& f = m_fields[size_t(column)];
-        f.TypeName = QByteArray(typeName);
+        f.TypeName = typeName;
         f.Width = field.attribute("WIDTH").as_int(0);
         f.Required = SameTextAscii(field.attribute("required").value(), "true");
     }
@@ -315,17 +346,22 @@ void TDataPacket::Load(TXMLNode dataPacket)
     for (TXMLNode row = rowData.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element || !SameTextAscii(row.name(), "ROW"))
             continue;
-        const int state = row.attribute("RowState").as_int(0);
+        const int index = m_rowCount++;
+        const int state = ReadRow(row, index);
         if (state & (RowOriginal | RowDeleted | RowUnused)) {
-            // The original of a change comes before the changed row, which may carry only what changed.
+            // Not a row of the table: its values go. The original of a change comes before the changed row, which
+            // may carry only what changed.
+            ClearRow(index);
+            --m_rowCount;
             original = (state & RowOriginal) && !(state & RowDeleted) ? row : TXMLNode();
             continue;
         }
-        const int index = m_rowCount++;
-        if ((state & RowModified) && original)
+        if ((state & RowModified) && original) {
+            ClearRow(index);
             ReadRow(original, index);
+            ReadRow(row, index);
+        }
         original = TXMLNode();
-        ReadRow(row, index);
         if (m_rowCount == SampleRows) {
             // Texts go on as they began: reserve for them once instead of growing and copying the buffer.
             for (TColumnData& column : m_columns)

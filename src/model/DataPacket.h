@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ColumnData.h"
 #include "model/FieldEnums.h"
 #include "base/XMLDocument.h"
 
@@ -65,17 +66,16 @@ public:
     // The packet as a UTF-8 document. Raises when a column name cannot be an XML attribute name.
     QByteArray SaveToBytes() const;
 
-private:
-    struct TColumnData
-    {
-        std::vector<qint64> Num; // the integer, or the offset of the text in Text
-        std::vector<qint32> Len; // the text's length in bytes; -1 for null in every column
-        std::string Text;
-    };
+    // A column's rows as held; TakeColumn moves them out, after which the packet is only fit to be cleared.
+    const TColumnData& Column(int column) const { return m_columns[size_t(column)]; }
+    TColumnData TakeColumn(int column) { return std::move(m_columns[size_t(column)]); }
 
+private:
     bool IsIntegerColumn(int column) const;
     void SetText(int row, int column, const char* text, size_t length);
-    void ReadRow(TXMLNode row, int index);
+    // Reads the row's values into row index; returns its "RowState" (0 when it has none).
+    int ReadRow(TXMLNode row, int index);
+    void ClearRow(int index);
     int ColumnOfAttribute(const char* name, int hint) const;
 
     std::vector<TField> m_fields;

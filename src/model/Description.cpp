@@ -19,7 +19,7 @@
 TDescription::TDescription(TXMLNode node, TReport* report) : m_node(node), m_report(report)
 {
     TXMLNode root = FindChildNode(node, QStringLiteral("groupfield"), xeRaise);
-    if (CountMembers(root) > MaxFields)
+    if (CountMembers(root, 1) > MaxFields)
         throw Exception(Fmt(Translate("Описание отчета \"%s\" разворачивается более чем в %d полей"),
                             m_report ? m_report->Title() : QString(), QString::number(MaxFields)));
     m_rootGroup = std::make_unique<TGroupField>(root, TSubst(), this);
@@ -37,8 +37,11 @@ const TFieldList& TDescription::AllFields()
     return *m_allFields;
 }
 
-qint64 TDescription::CountMembers(TXMLNode element) const
+qint64 TDescription::CountMembers(TXMLNode element, int depth) const
 {
+    if (depth > MaxNesting)
+        throw Exception(Fmt(Translate("Описание отчета \"%s\" вкладывает группы глубже %d уровней"),
+                            m_report ? m_report->Title() : QString(), QString::number(MaxNesting)));
     qint64 count = 0;
     ForEachElement(element, [&](TXMLNode child) {
         if (count > MaxFields)
@@ -48,7 +51,7 @@ qint64 TDescription::CountMembers(TXMLNode element) const
             SameNameNoCase(child, "dbcode")) {
             ++count;
         } else if (SameNameNoCase(child, "groupfield")) {
-            count += 1 + CountMembers(child);
+            count += 1 + CountMembers(child, depth + 1);
         } else if (SameNameNoCase(child, "repeater")) {
             // A repeater that cannot be read counts nothing here: building it raises the error in its place.
             qint64 entries = 0;
@@ -62,7 +65,8 @@ qint64 TDescription::CountMembers(TXMLNode element) const
             }
             if (entries == 0)
                 return;
-            const qint64 each = CountMembers(FindChildNode(child, QStringLiteral("content"), xeSilent));
+            const qint64 each =
+                CountMembers(FindChildNode(child, QStringLiteral("content"), xeSilent), depth + 1);
             // Both factors are at most MaxFields + 1 here, so the product cannot overflow.
             count += std::min(entries, MaxFields + 1) * std::min(each, MaxFields + 1);
         }

@@ -15,6 +15,8 @@ public:
     // The most fields a description may expand to. Real reports have hundreds; repeaters nested over guides
     // multiply, and a small package must not be able to make the program build millions of them.
     static constexpr qint64 MaxFields = 20000;
+    // The deepest nesting of groups and repeaters: the tree is built and walked recursively.
+    static constexpr int MaxNesting = 1000;
 
     // report gives the guides that lookups and repeaters read and the id they register under; it may be
     // none, and then every guide is missing.
@@ -32,8 +34,8 @@ public:
 
 private:
     // How many fields element's members expand to, counted without building them; stops counting above
-    // MaxFields.
-    qint64 CountMembers(TXMLNode element) const;
+    // MaxFields. Raises when groups and repeaters nest deeper than MaxNesting.
+    qint64 CountMembers(TXMLNode element, int depth) const;
     void LoadGroupMembers(TXMLNode element, TGroupField* group, const TSubst& subst);
     void Repeater(TXMLNode element, TGroupField* group, const TSubst& subst);
 

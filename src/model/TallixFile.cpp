@@ -1,5 +1,7 @@
 #include "model/TallixFile.h"
 
+#include "model/ValidationWindowLink.h"
+
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/Helpers.h"
@@ -106,6 +108,9 @@ TReport* TTallixFile::FindReport(qint64 id) const
 void TTallixFile::PrepareReports(bool forUpload)
 {
     for (const auto& report : m_reports) {
+        // An open validation window re-checks and stores its notes first: the result decides the upload.
+        if (IValidationWindow* validation = report->ValidationWindow())
+            validation->RefreshView();
         report->CheckValid(forUpload);
         if (report->GetModified())
             report->SaveData();
@@ -115,7 +120,7 @@ void TTallixFile::PrepareReports(bool forUpload)
 QString TTallixFile::PackInto(const QString& dir, const QString& zipName)
 {
     const QString base = IncludePathDelimiter(dir);
-    m_document->SaveToFile(base + DataXml);
+    m_document->SaveToWorkFile(base + DataXml);
     ZipFiles(zipName, DataXml, base);
     return zipName;
 }

@@ -12,9 +12,13 @@ TUniqueFieldValueList::TUniqueFieldValueList(TReport* report)
 bool TUniqueFieldValueList::Add(const QString& key, int recNo)
 {
     const QString folded = key.toCaseFolded();
-    if (m_values.contains(folded))
+    if (recNo < 0)
+        return !m_values.contains(folded);
+    // One look-up: the entry is made, then told apart from one that was there.
+    const qsizetype before = m_values.size();
+    int& stored = m_values[folded];
+    if (m_values.size() == before)
         return false;
-    if (recNo >= 0)
-        m_values.insert(folded, recNo);
+    stored = recNo;
     return true;
 }

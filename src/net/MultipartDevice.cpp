@@ -13,7 +13,7 @@ TMultipartDevice::TMultipartDevice(const QString& boundary, QIODevice& file, QOb
 
 QString TMultipartDevice::NewBoundary()
 {
-    static QRandomGenerator generator(quint32(QDateTime::currentMSecsSinceEpoch()));
+    static QRandomGenerator generator{quint32(QDateTime::currentMSecsSinceEpoch())};
     const quint32 number = generator.bounded(2147483647u);
     return QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral("_Synapse_boundary");
 }

@@ -84,7 +84,14 @@ void RemoveChildren(TXMLNode node)
 }
 } // namespace
 
-TValidationMaster::TValidationMaster() : m_tree(std::make_unique<TValidationTree>()) {}
+TValidationMaster::TValidationMaster() : m_tree(std::make_unique<TValidationTree>())
+{
+    // A note typed in is a change of the report, to be saved or asked about like any other.
+    QObject::connect(m_tree.get(), &QAbstractItemModel::dataChanged, m_tree.get(), [this] {
+        if (m_report)
+            m_report->SetModified(true);
+    });
+}
 
 TValidationMaster::~TValidationMaster()
 {
@@ -256,7 +263,7 @@ void TValidationMaster::TagFieldsNotNull(TXMLNode rule, int group)
     for (int row = 0; row < m_data->RowCount(); ++row)
         for (int field : columns)
             if (IsEmptyOrZero(m_data->RowValue(row, field)))
-                AddNotValid(group, m_data->Field(field).Name, QString(), row);
+                AddRowFailure(group, m_data->Field(field).Name, field, QString(), -1, row);
 }
 
 void TValidationMaster::TagFieldsEquals(TXMLNode rule, int group)
@@ -287,7 +294,8 @@ void TValidationMaster::TagFieldsEquals(TXMLNode rule, int group)
                 equal.Field2 = m_data->FieldIndex(name2);
             }
             if (row < rows && !SameValue(m_data->RowValue(row, equal.Field1), m_data->RowValue(row, equal.Field2)))
-                AddNotValid(group, m_data->Field(equal.Field1).Name, m_data->Field(equal.Field2).Name, row);
+                AddRowFailure(group, m_data->Field(equal.Field1).Name, equal.Field1, m_data->Field(equal.Field2).Name,
+                              equal.Field2, row);
         }
     }
 }
@@ -377,13 +385,16 @@ TValidationMaster::TFoundItem TValidationMaster::FindKeyItem(size_t keyField, co
 
 const TValidationMaster::TKeyValues& TValidationMaster::KeyValuesOf(int row)
 {
-    QStringList texts;
-    for (const TKeyField& key : m_keyFields)
-        texts << ((m_data && row >= 0 && key.Column >= 0) ? m_data->RowText(row, key.Column) : QString());
-    const QString memo = texts.join(Separator);
+    QString memo;
+    for (const TKeyField& key : m_keyFields) {
+        if (m_data && row >= 0 && key.Column >= 0)
+            memo += m_data->RowText(row, key.Column);
+        memo += Separator;
+    }
     const auto it = m_keyValues.constFind(memo);
     if (it != m_keyValues.constEnd())
         return it.value();
+    const QStringList texts = memo.split(Separator);
     TKeyValues values;
     QStringList display, ids;
     for (size_t i = 0; i < m_keyFields.size(); ++i) {
@@ -427,12 +438,17 @@ void TValidationMaster::AppendParamValues(TNodeData& item, const TFieldInfo& fie
 
 void TValidationMaster::AddNotValid(int group, const QString& field1, const QString& field2, int row)
 {
+    const int column1 = m_data ? m_data->FieldIndex(field1) : -1;
+    const int column2 = (m_data && !field2.isEmpty()) ? m_data->FieldIndex(field2) : -1;
+    AddRowFailure(group, field1, column1, field2, column2, row);
+}
+
+void TValidationMaster::AddRowFailure(int group, const QString& field1, int column1, const QString& field2, int column2,
+                                      int row)
+{
     const TNodeData& parent = CheckedGroup(group);
     const TKeyValues& keys = KeyValuesOf(row);
-    auto rowText = [&](const QString& name) {
-        const int column = m_data ? m_data->FieldIndex(name) : -1;
-        return (column >= 0 && row >= 0) ? m_data->RowText(row, column) : QString();
-    };
+    auto rowText = [&](int column) { return (column >= 0 && row >= 0) ? m_data->RowText(row, column) : QString(); };
     TNodeData item;
     item.Kind = parent.Kind;
     item.Display = keys.Display;
@@ -441,13 +457,13 @@ void TValidationMaster::AddNotValid(int group, const QString& field1, const QStr
     const TFieldInfo& first = FieldInfo(field1);
     item.Name1 = first.Field->Name();
     item.Title1 = first.Field->Title();
-    item.Value1 = rowText(field1);
+    item.Value1 = rowText(column1);
     const TFieldInfo* second = nullptr;
     if (!field2.isEmpty()) {
         second = &FieldInfo(field2);
         item.Name2 = second->Field->Name();
         item.Title2 = second->Field->Title();
-        item.Value2 = rowText(field2);
+        item.Value2 = rowText(column2);
     }
     // A calculated column is explained through the typed column it is compared with.
     item.NoteByField1 = !(second && first.Field->Kind() == fkCalc && second->Field->Kind() != fkCalc);

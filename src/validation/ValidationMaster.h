@@ -106,6 +106,7 @@ private:
     void TagFieldsNotNull(TXMLNode rule, int group);
     void TagFieldsEquals(TXMLNode rule, int group);
     void TagFieldsData(TXMLNode rule, int group);
+    void AddRowFailure(int group, const QString& field1, int column1, const QString& field2, int column2, int row);
     TFoundItem FindKeyItem(size_t keyField, const QString& id);
     const TKeyValues& KeyValuesOf(int row);
     const TFieldInfo& FieldInfo(const QString& name);

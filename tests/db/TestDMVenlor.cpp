@@ -9,9 +9,12 @@
 #include "db/DMVenlor.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/DisplayResultSet.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <pugixml.hpp>
 
 namespace {
 const QString WrongLogin = QStringLiteral("Имя пользователя или пароль введены не верно.");
@@ -72,6 +75,7 @@ private slots:
     void emptyVersionTable();
     void activeTransactionIsCommittedAtExit();
     void serverMode();
+    void sampleSqlRunsOnTheDemo();
 
 private:
     QTemporaryDir m_dir;
@@ -344,6 +348,104 @@ void TestDMVenlor::serverMode()
     QVERIFY(!m_dm->Connect(false, true, closed, false, TFirebirdServer::User(), TFirebirdServer::Password()));
     QCOMPARE((*m_guard)->Shown.back().Text, NetworkTrouble);
     QCOMPARE((*m_guard)->Shown.size(), size_t(2));
+}
+
+void TestDMVenlor::sampleSqlRunsOnTheDemo()
+{
+    // The sample package's import, person-list and guide SQL, as the demo set-up runs them.
+    pugi::xml_document doc;
+    QVERIFY(doc.load_file(TALLIX_TEST_DATA "/../../samples/faculty.xml"));
+    const pugi::xml_node report = doc.select_node("/tallix/reports/report[info/reportid='1051']").node();
+    QVERIFY(report);
+    const QDateTime d1(QDate(2023, 1, 1), QTime(0, 0)), d2(QDate(2023, 12, 31), QTime(0, 0));
+    QVERIFY(m_dm->Connect(false, true, m_demo, true, QStringLiteral("DEMO"), QStringLiteral("demo")));
+    TStatement& q = m_dm->qrSQL;
+
+    QStringList importRows;
+    for (const char* section : {"venlor5", "venlor6"}) {
+        q.SetSQL(QString::fromUtf8(report.child("import").child(section).child_value("sql")));
+        q.SetParamDateTime(QStringLiteral("D1"), d1);
+        q.SetParamDateTime(QStringLiteral("D2"), d2);
+        q.ExecQuery();
+        QStringList rows;
+        for (; !q.Eof(); q.Next()) {
+            QStringList values;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                values << q.FieldText(i);
+            rows << values.join(QLatin1Char('|'));
+        }
+        q.Close();
+        QVERIFY(rows.size() > 20);
+        if (importRows.isEmpty()) {
+            importRows = rows;
+            QCOMPARE(q.FieldIndex(QStringLiteral("specialty")), 5);
+            QCOMPARE(q.FieldIndex(QStringLiteral("cnt1_b")), 6);
+        }
+    }
+    // Counts over every row add up to the students of the year.
+    q.SetSQL(QStringLiteral("select count(*) from STUDENT where ENTRY_DATE <= :D2 and (LEAVE_DATE is null or LEAVE_DATE >= :D1)"));
+    q.SetParamDateTime(QStringLiteral("D1"), d1);
+    q.SetParamDateTime(QStringLiteral("D2"), d2);
+    q.ExecQuery();
+    const qint64 students = q.FieldByNameInt(QStringLiteral("COUNT"));
+    q.Close();
+    qint64 counted = 0;
+    q.SetSQL(QStringLiteral("select count(*) from STUDENT where ENTRY_DATE <= :D2 and (LEAVE_DATE is null or LEAVE_DATE >= :D1) and FORM_ID in (1, 2)"));
+    q.SetParamDateTime(QStringLiteral("D1"), d1);
+    q.SetParamDateTime(QStringLiteral("D2"), d2);
+    q.ExecQuery();
+    const qint64 dayAndDistance = q.FieldText(0).toLongLong();
+    q.Close();
+    for (const QString& row : importRows) {
+        const QStringList v = row.split(QLatin1Char('|'));
+        counted += v[6].toLongLong() + v[7].toLongLong() + v[8].toLongLong() + v[9].toLongLong();
+    }
+    QVERIFY(students > 250);
+    QCOMPARE(counted, dayAndDistance);
+
+    // The person list behind a budget day-time cell takes the row's filter and group values (not the
+    // speciality), so it lists the students of every imported row that shares them.
+    QStringList first;
+    for (const QString& row : importRows)
+        if (first.isEmpty() && row.split(QLatin1Char('|'))[6].toInt() > 1)
+            first = row.split(QLatin1Char('|'));
+    QVERIFY(!first.isEmpty());
+    int expected = 0;
+    for (const QString& row : importRows) {
+        const QStringList v = row.split(QLatin1Char('|'));
+        if (v[0] == first[0] && v[1] == first[1] && v[3] == first[3] && v[4] == first[4])
+            expected += v[6].toInt();
+    }
+    TDisplayResultSet list(m_dm->DB);
+    list.SetSQL(QString::fromUtf8(
+        report.select_node("guides/guide[@name='kind']/items/item[@id='students']/venlor5/sqlvenlorlist").node().child_value()));
+    list.SetParamText(QStringLiteral("faculty"), first[0]);
+    list.SetParamText(QStringLiteral("course"), first[1]);
+    list.SetParamText(QStringLiteral("level"), first[3]);
+    list.SetParamText(QStringLiteral("citizenship"), first[4]);
+    list.SetParamText(QStringLiteral("form"), QStringLiteral("1"));
+    list.SetParamText(QStringLiteral("fin"), QStringLiteral("b"));
+    list.SetParamDateTime(QStringLiteral("D1"), d1);
+    list.SetParamDateTime(QStringLiteral("D2"), d2);
+    list.Open();
+    QCOMPARE(list.ColumnCount(), 6);
+    QCOMPARE(list.RowCount(), expected);
+    QVERIFY(!list.Text(0, 0).isEmpty());
+    list.Transaction().Commit();
+
+    // Every guide with SQL yields its id and its local columns.
+    for (const pugi::xpath_node& node : doc.select_nodes("/tallix/guides/guide[sql]")) {
+        const pugi::xml_node guide = node.node();
+        q.SetSQL(QString::fromUtf8(guide.child("sql").child_value("venlor5")));
+        q.ExecQuery();
+        QVERIFY2(!q.Eof(), guide.attribute("name").value());
+        QVERIFY(q.FieldIndex(QStringLiteral("id")) >= 0);
+        for (const pugi::xml_node column : guide.child("columns").children("column"))
+            if (QString::fromUtf8(column.attribute("kind").value()) == QLatin1String("local"))
+                QVERIFY2(q.FieldIndex(QString::fromUtf8(column.attribute("attr").value())) >= 0,
+                         column.attribute("attr").value());
+        q.Close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDMVenlor)

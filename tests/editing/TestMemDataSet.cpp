@@ -108,6 +108,7 @@ private slots:
     void packetMismatch();
     void textStorageSurvivesManyEdits();
     void undoTakesBackCellByCell();
+    void summariseGroupsAndAdds();
 };
 
 void TestMemDataSet::editCycleAndCallbacks()
@@ -402,6 +403,21 @@ void TestMemDataSet::packetFromOtherWriters()
     QCOMPARE(ds->RecordValue(1, fName), QVariant("new"));
     QCOMPARE(ds->RecordValue(1, fSmall), QVariant(qlonglong(3)));
     QCOMPARE(ds->RecordValue(1, fTwice), QVariant(qlonglong(4)));
+
+    // Taking the packet's columns over gives the same rows, which then take edits like any others.
+    auto taken = MakeDataSet();
+    taken->LoadFromPacket(std::move(packet));
+    QCOMPARE(packet.RowCount(), 0);
+    QCOMPARE(taken->SaveToBytes(), ds->SaveToBytes());
+    taken->MoveTo(1);
+    taken->Edit();
+    taken->SetValue(fName, QStringLiteral("newer"));
+    taken->Post();
+    AddRow(*taken, 7, "added");
+    QCOMPARE(Ids(*taken), QStringLiteral("1,2,7"));
+    QCOMPARE(taken->RecordValue(0, fName), QVariant("Б"));
+    QCOMPARE(taken->RecordValue(1, fName), QVariant("newer"));
+    QCOMPARE(taken->RecordValue(2, fName), QVariant("added"));
 }
 
 void TestMemDataSet::packetMismatch_data()
@@ -497,6 +513,48 @@ void TestMemDataSet::undoTakesBackCellByCell()
     ds->Cancel();
     QVERIFY(!ds->CanUndo());
     QCOMPARE(Ids(*ds), QStringLiteral("1"));
+}
+
+void TestMemDataSet::summariseGroupsAndAdds()
+{
+    auto ds = MakeDataSet();
+    auto add = [&](int id, const QString& name, const QVariant& small, const QVariant& big) {
+        ds->Append();
+        ds->SetValue(fId, id);
+        ds->SetValue(fName, name);
+        ds->SetValue(fSmall, small);
+        ds->SetValue(fBig, big);
+        ds->Post();
+    };
+    add(1, "а", 1, 7);
+    add(2, "б", QVariant(), QVariant());
+    add(3, "а", 2, 8);
+    add(4, QString(), 5, QVariant());
+    add(6, QString(), QVariant(), 9);
+    const std::vector<TMemDataSet::TColumnPair> copied = {{fId, fId}, {fName, fName}, {fSmall, fSmall}, {fBig, fBig}};
+    const std::vector<TMemDataSet::TColumnPair> summed = {{fId, fId}, {fSmall, fSmall}, {fBig, fBig}};
+
+    // Groups in the order they first appear, null a group of its own; nulls add nothing, a null cell takes a value.
+    auto summary = MakeDataSet();
+    ds->SummariseInto(*summary, {fName}, copied, summed);
+    QCOMPARE(summary->RecordCount(), 3);
+    const QStringList expected = {"4|а|3|15", "2|б||", "10||5|9"};
+    for (int r = 0; r < 3; ++r) {
+        QStringList cells;
+        for (int f : {fId, fName, fSmall, fBig})
+            cells << summary->RecordValue(r, f).toString();
+        QCOMPARE(cells.join(QLatin1Char('|')), expected.at(r));
+    }
+
+    // A sum beyond its column's range stops with the column's range error.
+    add(7, "а", 32767, QVariant());
+    summary = MakeDataSet();
+    QCOMPARE(ErrorOf([&] { ds->SummariseInto(*summary, {fName}, copied, summed); }),
+             QStringLiteral("32770 is not a valid value for field 'small'. The allowed range is -32768 to 32767"));
+    add(8, "а", QVariant(), QVariant(std::numeric_limits<qlonglong>::max()));
+    summary = MakeDataSet();
+    QCOMPARE(ErrorOf([&] { ds->SummariseInto(*summary, {fName}, {}, {{fBig, fBig}}); }),
+             QStringLiteral("Арифметическое переполнение"));
 }
 
 QTEST_GUILESS_MAIN(TestMemDataSet)

@@ -121,7 +121,23 @@ public:
         return -1;
     }
     QVariant FieldValue(int index) const override { return Values[size_t(index)]; }
+    // Answers integers and nulls directly, as the in-memory dataset does for its integer columns.
+    bool FieldInteger(int index, qint64& value, bool& null) const override
+    {
+        const QVariant& cell = Values[size_t(index)];
+        if (!cell.isNull() && cell.typeId() != QMetaType::LongLong)
+            return false;
+        null = cell.isNull();
+        value = cell.toLongLong();
+        return true;
+    }
 };
+
+// A whole-number result as text, so that Outcome can show it.
+QVariant AsText(const QVariant& value)
+{
+    return value.isNull() || value.typeId() != QMetaType::LongLong ? value : QVariant(value.toString());
+}
 
 // The value as text, "<null>", or the error message.
 QString Outcome(const std::function<QVariant()>& evaluate)
@@ -404,6 +420,14 @@ void TestCalcField::programMatchesStepByStep()
                     QVERIFY2(actual == expected,
                              qPrintable(QStringLiteral("%1 | %2 | %3 (made with %4): %5, expected %6")
                                             .arg(expression, row, separator, madeWith, actual, expected)));
+                    // An integer column's value, which skips the text where the number is whole.
+                    const QString expectedInteger = Outcome(
+                        [&] { return AsText(CalcResultToInteger(EvaluateCalcField(dataset, field))); });
+                    const QString actualInteger = Outcome([&] { return AsText(program.EvaluateInteger(dataset)); });
+                    QVERIFY2(actualInteger == expectedInteger,
+                             qPrintable(QStringLiteral("integer %1 | %2 | %3 (made with %4): %5, expected %6")
+                                            .arg(expression, row, separator, madeWith, actualInteger,
+                                                 expectedInteger)));
                     ++compared;
                 }
             }

@@ -39,6 +39,7 @@ private slots:
     void readsWhatWritersProduce();
     void changeLogGivesCurrentRows();
     void roundTripKeepsEveryValue();
+    void typeNameReadsAsItIsWritten();
     void errors_data();
     void errors();
     void largePacketRoundTrips();
@@ -146,6 +147,22 @@ void TestDataPacket::roundTripKeepsEveryValue()
     TDataPacket fromNode;
     fromNode.Load(document.DocumentElement());
     QCOMPARE(fromNode.SaveToBytes(), saved);
+}
+
+void TestDataPacket::typeNameReadsAsItIsWritten()
+{
+    // The writer drops control characters; a type that only became "i8" on saving read "-0" as text first
+    // and 0 after the save (and a text value not at all).
+    TDataPacket packet;
+    packet.LoadFromBytes("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"n\" fieldtype=\"\x06i8\"/></FIELDS>"
+                         "</METADATA><ROWDATA><ROW n=\"-0\"/></ROWDATA></DATAPACKET>");
+    QCOMPARE(packet.Field(0).Type, dtLargeInt);
+    QCOMPARE(packet.AsString(0, 0), QStringLiteral("0"));
+    const QByteArray saved = packet.SaveToBytes();
+    QVERIFY(saved.contains(R"(<FIELD attrname="n" fieldtype="i8"/>)"));
+    TDataPacket again;
+    again.LoadFromBytes(saved);
+    QCOMPARE(again.SaveToBytes(), saved);
 }
 
 void TestDataPacket::errors_data()

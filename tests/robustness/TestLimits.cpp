@@ -30,6 +30,19 @@ QByteArray NestedRepeaters(int levels, int items)
            "<timelimit>1</timelimit><comment/></info><description><groupfield name=\"root\">" +
            members + "</groupfield></description></report></reports></tallix>";
 }
+
+// A package whose one report nests groups groups below its root group, one field in the innermost.
+QByteArray NestedGroups(int groups)
+{
+    const QByteArray members = QByteArray("<groupfield name=\"g\">").repeated(groups) +
+                               "<field name=\"f\" datatype=\"dtInteger\"/>" +
+                               QByteArray("</groupfield>").repeated(groups);
+    return "<tallix><info><packagetype>request</packagetype><version>1.4</version></info><reports><report><info>"
+           "<reportid>5</reportid><title>Groups</title><begindate>01.01.2023</begindate>"
+           "<enddate>31.12.2023</enddate><publicdate>01.01.2023</publicdate><timelimit>1</timelimit><comment/>"
+           "</info><description><groupfield name=\"root\">" +
+           members + "</groupfield></description></report></reports></tallix>";
+}
 } // namespace
 
 class TestLimits : public QObject
@@ -40,6 +53,8 @@ private slots:
     void descriptionExpansion_data();
     void descriptionExpansion();
     void titleWidth();
+    void groupNesting_data();
+    void groupNesting();
 };
 
 void TestLimits::descriptionExpansion_data()
@@ -82,6 +97,35 @@ void TestLimits::titleWidth()
     auto file = TTallixFile::Create(ReadFileBytes(TestDataPath("hostile/title-width.xml")), QString());
     QCOMPARE(ErrorOf([&] { file->Reports().at(0)->Load(); }),
              QStringLiteral("Format '%s%0:999999s' invalid or incompatible with argument"));
+}
+
+void TestLimits::groupNesting_data()
+{
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<bool>("refused");
+    const int limit = TDescription::MaxNesting;
+    // The root group is the first level.
+    QTest::newRow("at the limit") << limit - 1 << false;
+    QTest::newRow("one past the limit") << limit << true;
+    // Deep enough to run the recursive build out of stack: refused before it starts.
+    QTest::newRow("a hundred thousand levels") << 100000 << true;
+}
+
+void TestLimits::groupNesting()
+{
+    QFETCH(int, groups);
+    QFETCH(bool, refused);
+    TTestGuard guard;
+    auto file = TTallixFile::Create(NestedGroups(groups), QString());
+    TReport* report = file->Reports().at(0).get();
+    if (!refused) {
+        report->Load();
+        QCOMPARE(int(report->Description()->AllFields().size()), groups + 1);
+        return;
+    }
+    QCOMPARE(ErrorOf([&] { report->Load(); }),
+             "Описание отчета \"Groups\" вкладывает группы глубже " + QString::number(TDescription::MaxNesting) +
+                 " уровней");
 }
 
 QTEST_GUILESS_MAIN(TestLimits)

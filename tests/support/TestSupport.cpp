@@ -242,8 +242,12 @@ QStringList ListTree(const QString& dir)
     QDir base(dir);
     QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << base.relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString path = base.relativeFilePath(it.next());
+        // The lock every work folder holds while it is in use is not part of what the code under test wrote.
+        if (path != QLatin1String(WorkDirLockName))
+            out << path;
+    }
     out.sort();
     return out;
 }

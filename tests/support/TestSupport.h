@@ -107,7 +107,7 @@ private:
 QString TestDataPath(const QString& name);
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
-// The files and folders below dir, relative, sorted.
+// The files and folders below dir, relative, sorted; a work folder's lock file is left out.
 QStringList ListTree(const QString& dir);
 // Writes a package file (a ZIP holding "data.xml") with the given document; returns path.
 QString WritePackage(const QString& path, const QByteArray& document);

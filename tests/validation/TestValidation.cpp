@@ -72,6 +72,7 @@ private slots:
     void storedNotesFormat();
     void reportWithoutValidationIsValid();
     void saveDataRechecksWhileAttached();
+    void uploadReadinessNeedsEveryNote();
 
 private:
     std::unique_ptr<TTestGuard> m_guard;
@@ -447,6 +448,28 @@ void TestValidation::saveDataRechecksWhileAttached()
     // Once detached the report no longer reaches it.
     open.Master->Detach();
     QCOMPARE(open.Report->ValidationWindow(), nullptr);
+}
+
+void TestValidation::uploadReadinessNeedsEveryNote()
+{
+    TOpenedReport open(RulesXml(), 2001);
+    TReport* passing = open.File->FindReport(2002);
+    passing->SetValidResult(true);
+    QCOMPARE(open.Validate(), QString());
+    const QString refused = ErrorOf([&] { open.File->PrepareReports(true); });
+    QVERIFY2(refused.contains(QStringLiteral("Отчет \"План прийому\" невалидный.")), qPrintable(refused));
+    TValidationTree& tree = open.Tree();
+    for (int group = 0; group < tree.GroupCount(); ++group)
+        for (int item = 0; item < tree.ItemCount(group); ++item)
+            tree.Item(group, item).Note = QStringLiteral("Пояснено");
+    // Still attached: readiness checks the notes itself and stores them with the rows.
+    QCOMPARE(ErrorOf([&] { open.File->PrepareReports(true); }), QString());
+    QVERIFY(open.Report->ValidResult());
+    QVERIFY(Solutions(open.Report).contains(QStringLiteral(">Пояснено</_1_1-cnt2>")));
+    // A posted row makes it invalid again until the notes are checked.
+    open.Master->Detach();
+    open.Report->SetValidResult(false);
+    QVERIFY(!ErrorOf([&] { open.File->PrepareReports(true); }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestValidation)

@@ -6,13 +6,13 @@
 #include "app/ui/FmSplash.h"
 #include "app/ui/GuiServices.h"
 #include "base/ui/FmHelp.h"
+#include "db/DMVenlor.h"
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
 
-int RunTallix(int argc, char* argv[])
+std::unique_ptr<TfmReports> StartTallix()
 {
-    QApplication app(argc, argv);
     InitResources();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::setApplicationName(QStringLiteral("Tallix 2"));
@@ -31,14 +31,27 @@ int RunTallix(int argc, char* argv[])
         Delay(500);
     } catch (...) {
         // Nothing can be shown yet: the program ends as it started, quietly.
-        return 1;
+        return nullptr;
     }
     splash.reset();
     QApplication::restoreOverrideCursor();
     window->show();
+    return window;
+}
+
+int RunTallix(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // The database module connects only when a feature needs it; it outlives the main window, so that an active
+    // transaction is committed at exit.
+    auto database = std::make_unique<TDMVenlor>();
+    std::unique_ptr<TfmReports> window = StartTallix();
+    if (!window)
+        return 1;
     window->OpenAfterShow(QApplication::arguments().mid(1));
     const int result = QApplication::exec();
     window.reset();
+    database.reset();
     SetUiServices(nullptr);
     return result;
 }

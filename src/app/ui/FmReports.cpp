@@ -19,9 +19,11 @@
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
 #include "net/PackageUpload.h"
+#include "db/ui/FmVenlorDBSetup.h"
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
 #include "net/ui/ShowUploadResult.h"
+#include "validation/ui/FmValidationMaster.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -48,6 +50,7 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setObjectName(QStringLiteral("fmReports"));
     SetHelpPage(this, QStringLiteral("index.html"));
     InitResources();
+    TfmReport::SetValidationCommand([](TfmReport& window) { TfmValidationMaster::Execute(window.Report(), &window); });
     // A log never holds more than one run.
     QFile::remove(LogFileName());
 
@@ -184,6 +187,7 @@ void TfmReports::CreateActions()
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
+    connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
 void TfmReports::UpdateActions()
@@ -196,7 +200,8 @@ void TfmReports::UpdateActions()
     actUpLoadPackage->setEnabled(current);
     // These commands arrive with the local-data, server and database parts of the program.
     actConnectSetup->setEnabled(true);
-    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization, actVenlorDBSetup})
+    actVenlorDBSetup->setEnabled(true);
+    for (QAction* pending : {actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization})
         pending->setEnabled(false);
 }
 
@@ -472,6 +477,11 @@ bool TfmReports::eventFilter(QObject* watched, QEvent* event)
 
 void TfmReports::closeEvent(QCloseEvent* event)
 {
+    // The validation window stores its notes first, so that the question below knows of them.
+    if (TfmValidationMaster* validation = TfmValidationMaster::Instance(); validation && !validation->close()) {
+        event->ignore();
+        return;
+    }
     if (AnyPackageModified() &&
         !AskYesNo(Translate("Есть несохраненные данные.") + QStringLiteral("\r\n") + Translate("Выйти без сохранения?"))) {
         event->ignore();

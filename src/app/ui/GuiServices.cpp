@@ -2,6 +2,7 @@
 
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiMessages.h"
+#include "db/ui/FmLogin.h"
 #include "net/ui/FmUrlConnect.h"
 
 void TGuiServices::Show(TMessageKind kind, const QString& text)
@@ -27,6 +28,11 @@ QString TGuiServices::GetOpenFileName(const TFileRequest& request)
 QString TGuiServices::GetSaveFileName(const TFileRequest& request)
 {
     return FileDialogs::GetSaveFileName(request);
+}
+
+bool TGuiServices::SignIn(TSignIn& data)
+{
+    return ShowLogin(data);
 }
 
 std::unique_ptr<IServerProgress> TGuiServices::BeginServerOperation()

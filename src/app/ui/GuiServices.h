@@ -11,5 +11,6 @@ public:
     QStringList GetOpenFileNames(const TFileRequest& request) override;
     QString GetOpenFileName(const TFileRequest& request) override;
     QString GetSaveFileName(const TFileRequest& request) override;
+    bool SignIn(TSignIn& data) override;
     std::unique_ptr<IServerProgress> BeginServerOperation() override;
 };

@@ -113,6 +113,7 @@ void TfmReport::CreateActions()
         Guarded([this] { m_session->ClearRows(); });
         UpdateActions();
     });
+    connect(actValidation, &QAction::triggered, this, [this] { Guarded([this] { Validate(); }); });
     connect(actClose, &QAction::triggered, this, [this] {
         if (QWidget* frame = parentWidget())
             frame->close();
@@ -491,7 +492,45 @@ void TfmReport::UpdateActions()
     actClear->setEnabled(true);
     actVenlorList->setEnabled(false); // the person list arrives with the database link
     actAddFromVenlor->setEnabled(false); // so does the import
-    actValidation->setEnabled(false); // and the validation window with the validation rules
+    actValidation->setEnabled(m_report && m_report->HasValidation());
+}
+
+namespace {
+std::function<void(TfmReport&)>& ValidationCommand()
+{
+    static std::function<void(TfmReport&)> command;
+    return command;
+}
+} // namespace
+
+void TfmReport::SetValidationCommand(std::function<void(TfmReport&)> command)
+{
+    ValidationCommand() = std::move(command);
+}
+
+void TfmReport::Validate()
+{
+    if (!ValidationCommand() || !m_report || !m_report->HasValidation())
+        return;
+    TMemDataSet& data = m_session->Data();
+    TMemDataSet& pivot = m_session->DataSet().PivotData();
+    // The grid does not follow the rows the rules walk through.
+    data.DisableControls();
+    pivot.DisableControls();
+    auto done = [&] {
+        pivot.EnableControls();
+        data.EnableControls();
+        RefreshReportState();
+        Guarded([this] { m_session->Refresh(); });
+        UpdateActions();
+    };
+    try {
+        ValidationCommand()(*this);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
 }
 
 void TfmReport::FilterBoxChanged(int index)

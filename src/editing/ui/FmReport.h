@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     // Closes without asking: the package the report belongs to is going away.
     void CloseWithoutQuestions();
     void UpdateActions();
+    // The command behind "Валидация": the validation window belongs to a layer above this one, which installs it.
+    static void SetValidationCommand(std::function<void(TfmReport&)> command);
+    // Opens the validation window for this report with the grid held still, then shows the report's state and
+    // the rows again.
+    void Validate();
 
     // IReportSessionView
     void SessionRebuilding() override;

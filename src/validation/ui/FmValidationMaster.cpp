@@ -1,0 +1,308 @@
+#include "validation/ui/FmValidationMaster.h"
+
+#include "base/Dialogs.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/Helpers.h"
+#include "base/Language.h"
+#include "base/ui/ImageList.h"
+#include "base/ui/TranslateWindow.h"
+#include "editing/ui/FmReport.h"
+#include "model/Report.h"
+#include "validation/ValidationMaster.h"
+#include "validation/ui/FmSolutionEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+QPointer<TfmValidationMaster> Window;
+} // namespace
+
+TfmValidationMaster* TfmValidationMaster::Instance()
+{
+    return Window.data();
+}
+
+TfmValidationMaster* TfmValidationMaster::Execute(TReport* report, QWidget* reportWindow)
+{
+    auto* shown = qobject_cast<TfmReport*>(reportWindow);
+    if (!shown || !report)
+        throw Exception(Translate("[TfmValidationMaster.Execute] Ожидался TfmReport"));
+    if (!Window)
+        Window = new TfmValidationMaster;
+    TfmValidationMaster* window = Window.data();
+    window->m_reportGone = false;
+    window->m_reportWindow = shown;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        window->m_master->Execute(report, shown->Session());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        window->vstValid->expandAll();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    window->vstValid->expandAll();
+    window->UpdateActions();
+    return window;
+}
+
+TfmValidationMaster::TfmValidationMaster()
+    : QWidget(nullptr, Qt::Window), vstValid(new QTreeView), lValidationResult(new QLabel(QStringLiteral(" "))),
+      actCheckValidation(new QAction(MainImage(2), QString(), this)),
+      actEditComment(new QAction(MainImage(0), SourceText("Редактировать комментарий"), this)),
+      actOk(new QAction(MainImage(23), SourceText("Закрыть"), this)), actHelp(new QAction(this)),
+      m_master(std::make_unique<TValidationMaster>())
+{
+    setObjectName(QStringLiteral("fmValidationMaster"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(SourceText("Мастер валидации отчета"));
+    actCheckValidation->setObjectName(QStringLiteral("actCheckValidation"));
+    actCheckValidation->setToolTip(SourceText("Проверить пояснительные записки"));
+    actEditComment->setObjectName(QStringLiteral("actEditComment"));
+    actOk->setObjectName(QStringLiteral("actOk"));
+    actHelp->setObjectName(QStringLiteral("actHelp"));
+    actHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    actHelp->setShortcutContext(Qt::WindowShortcut);
+    addAction(actHelp);
+    lValidationResult->setObjectName(QStringLiteral("lValidationResult"));
+    QFont bold = lValidationResult->font();
+    bold.setBold(true);
+    lValidationResult->setFont(bold);
+    ExcludeFromTranslation(lValidationResult);
+
+    vstValid->setObjectName(QStringLiteral("vstValid"));
+    vstValid->setModel(&m_master->Tree());
+    vstValid->setUniformRowHeights(true);
+    vstValid->setAllColumnsShowFocus(true);
+    vstValid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstValid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstValid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    vstValid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = vstValid->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setStretchLastSection(false);
+    const int widths[] = {330, 200, 200, 300};
+    for (int column = 0; column < 4; ++column)
+        header->resizeSection(column, widths[column]);
+
+    auto* top = new QWidget;
+    top->setFixedHeight(17);
+    auto* check = new QToolButton;
+    check->setObjectName(QStringLiteral("btnCheckValidation"));
+    check->setDefaultAction(actCheckValidation);
+    check->setAutoRaise(true);
+    auto* closeButton = new QToolButton;
+    closeButton->setObjectName(QStringLiteral("btnOk"));
+    closeButton->setDefaultAction(actOk);
+    closeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* bottom = new QWidget;
+    bottom->setFixedHeight(31);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(4, 2, 4, 2);
+    bottomLayout->addWidget(check);
+    bottomLayout->addWidget(new QLabel(SourceText("Общий результат валидации отчета:")));
+    bottomLayout->addWidget(lValidationResult, 1);
+    bottomLayout->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(vstValid, 1);
+    layout->addWidget(bottom);
+
+    m_master->OnChecked = [this](bool valid) { ShowResult(valid); };
+    m_master->OnReportGone = [this] {
+        // The report is being freed: its failures go with it, and nothing is stored.
+        m_reportGone = true;
+        m_master->Tree().Clear();
+        close();
+    };
+    connect(actCheckValidation, &QAction::triggered, this, [this] { Guarded([this] { CheckValidation(); }); });
+    connect(actEditComment, &QAction::triggered, this, [this] { Guarded([this] { EditComment(); }); });
+    connect(actOk, &QAction::triggered, this, &QWidget::close);
+    connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) { HeaderClicked(section); });
+    connect(vstValid, &QTreeView::customContextMenuRequested, this,
+            [this](const QPoint& position) { ContextMenu(position); });
+    connect(vstValid, &QTreeView::doubleClicked, this, [this] { actEditComment->trigger(); });
+    connect(vstValid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FetchVisible(); });
+    connect(vstValid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepOneLevel(); });
+    connect(vstValid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+
+    TranslateWindow(this);
+    resize(1080, 480);
+    UpdateActions();
+}
+
+TfmValidationMaster::~TfmValidationMaster()
+{
+    vstValid->setModel(nullptr);
+}
+
+TValidationTree& TfmValidationMaster::Tree()
+{
+    return m_master->Tree();
+}
+
+TReport* TfmValidationMaster::Report() const
+{
+    return m_master->Report();
+}
+
+void TfmValidationMaster::closeEvent(QCloseEvent* event)
+{
+    if (!m_reportGone && m_master->Report()) {
+        // Nothing typed is lost: a window whose notes could not be stored stays open.
+        if (!Guarded([this] { m_master->StoreAndDetach(); })) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void TfmValidationMaster::CheckValidation()
+{
+    m_master->CheckNotes();
+}
+
+void TfmValidationMaster::ShowResult(bool valid)
+{
+    lValidationResult->setText(valid ? Translate("Валидация прошла успешно")
+                                     : Translate("Пакет невалидный. Дайте пояснения по проблемам валидации"));
+    if (m_reportWindow && m_reportWindow->Report() == m_master->Report())
+        m_reportWindow->RefreshReportState();
+}
+
+void TfmValidationMaster::UpdateActions()
+{
+    actEditComment->setEnabled(Tree().IsItem(vstValid->currentIndex()));
+}
+
+void TfmValidationMaster::EditComment()
+{
+    const QModelIndex current = vstValid->currentIndex();
+    if (!Tree().IsItem(current))
+        return;
+    const auto [result, text] = EditNote(Tree().NodeOf(current)->Note, this);
+    if (result != QDialog::Accepted)
+        return;
+    QModelIndexList selected = vstValid->selectionModel()->selectedRows(0);
+    if (selected.isEmpty())
+        selected << current.siblingAtColumn(0);
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        const int groupA = a.parent().isValid() ? a.parent().row() : a.row();
+        const int groupB = b.parent().isValid() ? b.parent().row() : b.row();
+        return groupA != groupB ? groupA < groupB : a.row() < b.row();
+    });
+    for (const QModelIndex& index : selected) {
+        if (!Tree().IsItem(index))
+            break;
+        Tree().SetNote(index, text);
+    }
+}
+
+void TfmValidationMaster::HeaderClicked(int section)
+{
+    // One direction for every column, turned over at each click; the first click sorts descending.
+    m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    vstValid->header()->setSortIndicator(section, m_sortOrder);
+    Tree().sort(section, m_sortOrder);
+}
+
+void TfmValidationMaster::FetchVisible()
+{
+    // The tree view fetches a node's children only when it is expanded: the next batch of a long rule comes
+    // when its last fetched item scrolls into sight.
+    const QRect visible = vstValid->viewport()->rect();
+    for (int row = 0; row < Tree().rowCount(); ++row) {
+        const QModelIndex group = Tree().index(row, 0);
+        const int fetched = Tree().rowCount(group);
+        if (!vstValid->isExpanded(group) || fetched == 0 || !Tree().canFetchMore(group))
+            continue;
+        if (vstValid->visualRect(Tree().index(fetched - 1, 0, group)).intersects(visible))
+            Tree().fetchMore(group);
+    }
+}
+
+void TfmValidationMaster::KeepOneLevel()
+{
+    if (m_keepingLevel)
+        return;
+    QItemSelectionModel* selection = vstValid->selectionModel();
+    const QModelIndex current = vstValid->currentIndex();
+    const QModelIndexList rows = selection->selectedRows(0);
+    if (rows.isEmpty())
+        return;
+    // The level of the node the user acted on last wins.
+    const bool itemLevel =
+        current.isValid() && selection->isSelected(current) ? Tree().IsItem(current) : Tree().IsItem(rows.last());
+    m_keepingLevel = true;
+    for (const QModelIndex& row : rows)
+        if (Tree().IsItem(row) != itemLevel)
+            selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    m_keepingLevel = false;
+}
+
+void TfmValidationMaster::ContextMenu(const QPoint& position)
+{
+    const QModelIndex index = vstValid->indexAt(position);
+    if (index.isValid() && !vstValid->selectionModel()->isSelected(index))
+        vstValid->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else if (index.isValid())
+        vstValid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    UpdateActions();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("pmValid"));
+    menu.addAction(actEditComment);
+    menu.exec(vstValid->viewport()->mapToGlobal(position));
+}
+
+void TfmValidationMaster::ShowHelp()
+{
+    // Without a selected language the texts are the Russian ones.
+    const QString language = CurrentLanguage().isEmpty() ? QStringLiteral("ru") : CurrentLanguage();
+    const QString page =
+        QDir(ProgramDir()).filePath(QStringLiteral("help/") + language + QStringLiteral("/validation.html"));
+    if (!QFileInfo::exists(page))
+        throw Exception(Fmt(Translate("Не найден файл справки \"%s\""), page));
+    auto* help = new QDialog(this);
+    help->setObjectName(QStringLiteral("fmHelp"));
+    help->setAttribute(Qt::WA_DeleteOnClose);
+    help->setWindowTitle(Translate("Справка"));
+    auto* browser = new QTextBrowser;
+    browser->setObjectName(QStringLiteral("tbHelp"));
+    browser->setSource(QUrl::fromLocalFile(page));
+    auto* layout = new QVBoxLayout(help);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    help->resize(760, 560);
+    help->show();
+}
