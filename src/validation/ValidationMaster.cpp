@@ -220,6 +220,11 @@ void TValidationMaster::RunRules(TReportSession& session)
         m_tree->EndRun();
         m_session = nullptr;
         m_data = nullptr;
+        // The description and guides are rebuilt with the report window: nothing of them is kept.
+        m_keyFields.clear();
+        m_keyItems.clear();
+        m_keyValues.clear();
+        m_fields.clear();
     };
     try {
         if (data.Active())

@@ -450,6 +450,9 @@ void TestNetWindows::mainWindowDownloadOpensAnUnnamedModifiedPackage()
     TTallixFile* package = window.CurrentPackage();
     QVERIFY(package);
     QCOMPARE(package->FileName(), QString());
+    // Like any package it came with the offer of local data, here for a package without a file.
+    QCOMPARE((*m_guard)->LocalDataOffers.size(), size_t(1));
+    QCOMPARE((*m_guard)->LocalDataOffers[0].first, QString());
     QCOMPARE(package->Reports().size(), size_t(2));
     for (const auto& report : package->Reports())
         QVERIFY(report->GetModified());

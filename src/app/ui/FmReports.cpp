@@ -20,6 +20,7 @@
 #include "base/ui/TranslateWindow.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
+#include "guides/ui/FmGuide.h"
 #include "net/PackageUpload.h"
 #include "db/ui/FmPopupVenlorList.h"
 #include "db/ui/FmVenlorDBSetup.h"
@@ -187,6 +188,10 @@ void TfmReports::CreateActions()
     connect(actSavePackage, &QAction::triggered, this, [this] { Guarded([this] { SavePackage(); }); });
     connect(actSavePackageAs, &QAction::triggered, this, [this] { Guarded([this] { SavePackageAs(); }); });
     connect(actClosePackage, &QAction::triggered, this, [this] { Guarded([this] { ClosePackage(); }); });
+    connect(actLoadVenlorLocalization, &QAction::triggered, this,
+            [this] { Guarded([this] { LoadVenlorLocalization(); }); });
+    connect(actLoadFileLocalization, &QAction::triggered, this, [this] { Guarded([this] { LoadFileLocalization(); }); });
+    connect(actSaveLocalization, &QAction::triggered, this, [this] { Guarded([this] { SaveLocalization(); }); });
     connect(miLog, &QAction::triggered, this, [this](bool checked) { LoggingEnabled = checked; });
     connect(mRu, &QAction::triggered, this, [this] { Guarded([] { ChooseLanguage(QStringLiteral("ru")); }); });
     connect(mUa, &QAction::triggered, this, [this] { Guarded([] { ChooseLanguage(QStringLiteral("ua")); }); });
@@ -196,12 +201,6 @@ void TfmReports::CreateActions()
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
     connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
-    connect(actLoadVenlorLocalization, &QAction::triggered, this, [this] {
-        Guarded([this] {
-            if (m_currentPackage)
-                m_packages.LoadLocalizationFromDatabase(*m_currentPackage);
-        });
-    });
 }
 
 void TfmReports::UpdateActions()
@@ -210,14 +209,14 @@ void TfmReports::UpdateActions()
     actSavePackage->setEnabled(current && !m_currentPackage->FileName().isEmpty());
     actSavePackageAs->setEnabled(current);
     actClosePackage->setEnabled(current);
+    actLoadFileLocalization->setEnabled(current);
+    actSaveLocalization->setEnabled(current);
+    // The database fill arrives with the database link.
+    actLoadVenlorLocalization->setEnabled(current && m_packages.HasDatabaseFill());
     actDownLoadPackage->setEnabled(true);
     actUpLoadPackage->setEnabled(current);
-    // These commands arrive with the local-data, server and database parts of the program.
     actConnectSetup->setEnabled(true);
     actVenlorDBSetup->setEnabled(true);
-    actLoadVenlorLocalization->setEnabled(current);
-    for (QAction* pending : {actLoadFileLocalization, actSaveLocalization})
-        pending->setEnabled(false);
 }
 
 void TfmReports::SetCurrentPackage(TTallixFile* package)
@@ -314,6 +313,8 @@ void TfmReports::NodeActivated(const QModelIndex& index)
     Guarded([&] {
         if (node->Kind() == nkInfo)
             ShowPackageInfo(static_cast<TInfo*>(node), this);
+        else if (node->Kind() == nkGuide || node->Kind() == nkLocalGuide)
+            EditGuide(static_cast<TGuide*>(node), this);
         else if (node->Kind() == nkReport)
             OpenReportWindow(static_cast<TReport*>(node));
     });
@@ -381,6 +382,52 @@ void TfmReports::ClosePackage()
         }
     }
     CloseFocusedPackage();
+}
+
+void TfmReports::LoadVenlorLocalization()
+{
+    if (!m_currentPackage)
+        return;
+    m_packages.LoadLocalizationFromDatabase(*m_currentPackage);
+    m_model->RefreshTexts(); // a database fill leaves the guides modified
+}
+
+void TfmReports::LoadFileLocalization()
+{
+    if (!m_currentPackage)
+        return;
+    TFileRequest request;
+    request.Directory = StartFolder(QFileInfo(ReadSetting(QStringLiteral("SaveLocalization")).toString()).absolutePath());
+    request.Filter = QStringLiteral("xml|*.xml");
+    request.DefaultSuffix = QStringLiteral("xml");
+    const QString name = UiServices().GetOpenFileName(request);
+    if (name.isEmpty())
+        return;
+    m_currentPackage->LoadLocalization(name);
+}
+
+void TfmReports::SaveLocalization()
+{
+    // The package of the focused node, which may differ from the current one while a report window is active.
+    TTallixFile* package = m_model->PackageOf(m_tree->currentIndex());
+    if (!package)
+        return;
+    const QString last = ReadSetting(QStringLiteral("SaveLocalization")).toString();
+    TFileRequest request;
+    request.Directory = StartFolder(QFileInfo(last).absolutePath());
+    request.Filter = QStringLiteral("Localization|*.xml");
+    request.DefaultSuffix = QStringLiteral("xml");
+    request.FileName = last.isEmpty() ? QStringLiteral("Localization") : last;
+    QString name = UiServices().GetSaveFileName(request);
+    if (name.isEmpty())
+        return;
+    if (FileExtNoDot(name).isEmpty())
+        name += QStringLiteral(".xml");
+    name = QDir::toNativeSeparators(name);
+    if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
+        return;
+    package->SaveLocalization(name);
+    WriteSetting(QStringLiteral("SaveLocalization"), name);
 }
 
 void TfmReports::DownLoadPackage()

@@ -75,6 +75,9 @@ private:
     void SavePackage();
     bool SavePackageAs();
     void ClosePackage();
+    void LoadVenlorLocalization();
+    void LoadFileLocalization();
+    void SaveLocalization();
     void DownLoadPackage();
     void UpLoadPackage();
     void ShowHelp();

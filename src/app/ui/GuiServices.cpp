@@ -1,5 +1,6 @@
 #include "app/ui/GuiServices.h"
 
+#include "app/ui/FmLocalizationSelect.h"
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiMessages.h"
 #include "db/ui/FmListBox.h"
@@ -32,6 +33,11 @@ QString TGuiServices::GetOpenFileName(const TFileRequest& request)
 QString TGuiServices::GetSaveFileName(const TFileRequest& request)
 {
     return FileDialogs::GetSaveFileName(request);
+}
+
+QString TGuiServices::SelectLocalization(const QString& packageFileName, bool loaded)
+{
+    return ::SelectLocalization(packageFileName, loaded);
 }
 
 bool TGuiServices::SignIn(TSignIn& data)
