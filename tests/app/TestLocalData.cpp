@@ -194,8 +194,8 @@ void TestLocalData::commandsFollowCurrentPackage()
     m_window->OpenPackageFiles({WritePackage(m_files->FilePath("a.pkg"), Faculty())});
     QVERIFY(m_window->actLoadFileLocalization->isEnabled());
     QVERIFY(m_window->actSaveLocalization->isEnabled());
-    // The database fill comes with the database link.
-    QVERIFY(!m_window->actLoadVenlorLocalization->isEnabled());
+    // The main window installs the database fill: the command follows the current package too.
+    QVERIFY(m_window->actLoadVenlorLocalization->isEnabled());
     int fills = 0;
     m_window->Packages().SetDatabaseFill([&](TTallixFile&) { ++fills; });
     m_window->UpdateActions();
