@@ -295,10 +295,13 @@ void TestDMVenlor::activeTransactionIsCommittedAtExit()
     const QString error = CreateFirebirdDatabase(file, QStringLiteral("create table T (N integer);"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(m_dm->Connect(false, true, file, false, QStringLiteral("SYSDBA"), QString()));
-    TStatement insert(m_dm->DB, &m_dm->TR);
-    insert.SetSQL(QStringLiteral("insert into T values (7)"));
-    insert.ExecQuery();
-    QVERIFY(m_dm->TR.Active());
+    {
+        // The statement goes before its database does.
+        TStatement insert(m_dm->DB, &m_dm->TR);
+        insert.SetSQL(QStringLiteral("insert into T values (7)"));
+        insert.ExecQuery();
+        QVERIFY(m_dm->TR.Active());
+    }
     m_dm.reset();
 
     TDatabase db;
