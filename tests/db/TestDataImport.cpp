@@ -24,23 +24,6 @@ QString Caption(TReport* report)
     return report->GetCaption();
 }
 
-// Rows of a query on the file as the owner sees them, outside the program's connection.
-QString CountOf(const QString& database, const QString& sql)
-{
-    TDatabase db;
-    db.DBName = database;
-    db.UserName = QStringLiteral("SYSDBA");
-    db.Open();
-    TTransaction tr(db, TTransaction::tmReadOnly);
-    TStatement q(db, &tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    const QString text = q.FieldText(0);
-    q.Close();
-    tr.Commit();
-    db.Close();
-    return text;
-}
 } // namespace
 
 class TestDataImport : public QObject
@@ -158,7 +141,7 @@ void TestDataImport::importsTheSampleRows()
     QCOMPARE(w.Report->UniqueValues()->Count(), before + added);
 
     // Counts imported into the day-time budget column add up to the database's own count.
-    const QString students = CountOf(m_demo, QStringLiteral(
+    const QString students = QueryText(m_demo, QStringLiteral(
         "select count(*) from STUDENT where ENTRY_DATE <= '2023-12-31' and (LEAVE_DATE is null or LEAVE_DATE >= "
         "'2023-01-01') and FORM_ID = 1 and FIN = 'b'"));
     const int field = data.FieldByName(QStringLiteral("cnt1_b"));
@@ -301,8 +284,8 @@ void TestDataImport::packageSqlCannotWrite()
     QFETCH(QByteArray, sql);
     QTemporaryDir dir;
     const QString db = CopyDemoDatabase(dir.path());
-    const QString students = CountOf(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT"));
-    const QString faculties = CountOf(db, QStringLiteral("select count(*) from FACULTY"));
+    const QString students = QueryText(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT"));
+    const QString faculties = QueryText(db, QStringLiteral("select count(*) from FACULTY"));
     TImportWorld w(SampleXml({{Venlor5Order, "<sql order=\"aoByname\">" + sql + "</sql><x>"},
                               {"group by 1, 2, 3, 4, 5, 6</sql>\n        </venlor5>", "</x>\n        </venlor5>"}}),
                    db);
@@ -311,8 +294,8 @@ void TestDataImport::packageSqlCannotWrite()
     const QString error = ErrorOf([&] { DataImport(w.Report, w.Session->Data()); });
     QVERIFY2(error.contains(QLatin1String("read-only")), qPrintable(error));
     w.DM.DB.Close();
-    QCOMPARE(CountOf(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT")), students);
-    QCOMPARE(CountOf(db, QStringLiteral("select count(*) from FACULTY")), faculties);
+    QCOMPARE(QueryText(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT")), students);
+    QCOMPARE(QueryText(db, QStringLiteral("select count(*) from FACULTY")), faculties);
     QCOMPARE(w.Session->Data().RecordCount(), before);
 }
 
