@@ -1,5 +1,8 @@
 #include "DemoServer.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include "base/Settings.h"
 
 #include <QDeadlineTimer>
@@ -49,6 +52,8 @@ TDemoServerProcess::TDemoServerProcess(const TOptions& options) : m_recording(op
     if (m_recording)
         args << QStringLiteral("--record") << m_record.path();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that aborts or times out must not leave a server behind holding the caller's output open.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(QStringLiteral(TALLIX_BIN_DIR "/tallix-demo-server"), args);
     if (!m_process.waitForStarted(10000))
         qFatal("cannot start the demo server: %s", qPrintable(m_process.errorString()));

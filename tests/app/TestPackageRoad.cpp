@@ -1,0 +1,425 @@
+#include "DemoServer.h"
+#include "FirebirdSupport.h"
+#include "ModalSupport.h"
+#include "TestSupport.h"
+
+#include "app/ui/FmLocalizationSelect.h"
+#include "app/ui/FmReports.h"
+#include "app/ui/GuiServices.h"
+#include "app/ui/PackageTreeModel.h"
+#include "base/Settings.h"
+#include "db/DMVenlor.h"
+#include "db/ui/FmPopupVenlorList.h"
+#include "editing/MemDataSet.h"
+#include "editing/ReportSession.h"
+#include "editing/ui/DBGrid.h"
+#include "editing/ui/DataSetModel.h"
+#include "editing/ui/FmReport.h"
+#include "editing/ui/LookupComboBox.h"
+#include "model/Report.h"
+#include "model/TallixFile.h"
+#include "model/UniqueFieldValueList.h"
+#include "net/TallixHTTPSend.h"
+#include "net/ui/FmGetRequests.h"
+#include "net/ui/ShowUploadResult.h"
+#include "validation/ValidationTree.h"
+#include "validation/ui/FmSolutionEditor.h"
+#include "validation/ui/FmValidationMaster.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+namespace {
+// The program's own windows, progress windows, process logs and local-data choice; only message boxes and the
+// save dialog are answered here, so that the test reads what the user would have read.
+class TRoadServices : public TGuiServices
+{
+public:
+    void Show(TMessageKind, const QString& text) override { Shown << text; }
+    TAnswer Ask(const QString& text, bool) override
+    {
+        Shown << text;
+        if (Answers.empty()) {
+            Unexpected << text;
+            return TAnswer::Cancel;
+        }
+        const TAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    QString GetSaveFileName(const TFileRequest&) override { return SaveNames.isEmpty() ? QString() : SaveNames.takeFirst(); }
+
+    QStringList Shown;
+    QStringList Unexpected;
+    std::deque<TAnswer> Answers;
+    QStringList SaveNames;
+};
+
+// A fresh process state with the road's services for the lifetime of the object.
+class TRoadScope
+{
+public:
+    TRoadScope() : Ui(new TRoadServices)
+    {
+        ResetProcessState();
+        m_previous = SetUiServices(std::unique_ptr<IUiServices>(Ui));
+    }
+    ~TRoadScope()
+    {
+        SetUiServices(std::move(m_previous));
+        ResetProcessState();
+    }
+    TRoadServices* Ui;
+
+private:
+    std::unique_ptr<IUiServices> m_previous;
+};
+
+template <typename T> T* Child(QObject* parent, const char* name)
+{
+    auto* child = parent->findChild<T*>(QLatin1String(name));
+    if (!child)
+        qFatal("no child named %s", name);
+    return child;
+}
+
+// Selects the entry with key in a filter box, as the user would.
+bool Choose(TLookupComboBox* box, const QString& key)
+{
+    for (int i = 0; i < box->Count(); ++i)
+        if (box->KeyAt(i) == key) {
+            box->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+QWidget* VisibleTopLevel(const char* name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// The date conditions of the sample's import and person list, for the report's period.
+const QString InPeriod = QStringLiteral(
+    "S.ENTRY_DATE <= '2023-12-31' and (S.LEAVE_DATE is null or S.LEAVE_DATE >= '2023-01-01')");
+} // namespace
+
+// One period's work on a package, through the windows, against the demo reporting server and a copy of the demo
+// student-records database.
+class TestPackageRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void wholeRoad();
+    void invalidReportIsRefusedBeforeSending();
+
+private:
+    TTallixFile* Download();
+    TfmReport* OpenReport(TReport* report);
+    void Import(TfmReport* window);
+    TReport* Report(qint64 id) { return m_window->CurrentPackage()->FindReport(id); }
+
+    QTemporaryDir m_dir;
+    QString m_database;
+    std::unique_ptr<TDemoServerProcess> m_server;
+    std::unique_ptr<TRoadScope> m_scope;
+    std::unique_ptr<TProgramDirScope> m_program;
+    std::unique_ptr<TDMVenlor> m_dm;
+    std::unique_ptr<TfmReports> m_window;
+};
+
+void TestPackageRoad::initTestCase()
+{
+    UsePrivateFirebirdEngine();
+    m_database = CopyDemoDatabase(m_dir.path());
+}
+
+void TestPackageRoad::init()
+{
+    // A server of each run's own: a committed request leaves the list.
+    TDemoServerProcess::TOptions options;
+    options.PackageFolders = {QStringLiteral(TALLIX_TEST_DATA "/../../samples")};
+    m_server = std::make_unique<TDemoServerProcess>(options);
+    m_scope = std::make_unique<TRoadScope>();
+    m_program = std::make_unique<TProgramDirScope>();
+    // As at start-up: the database module first, then the main window with its settings.
+    m_dm = std::make_unique<TDMVenlor>();
+    m_window = std::make_unique<TfmReports>();
+    m_server->WriteClientSettings(QStringLiteral("demo"), QStringLiteral("demo"));
+    WriteSetting(QStringLiteral("DBName"), m_database);
+    WriteSetting(QStringLiteral("DBConnect"), 0);
+    WriteSetting(QStringLiteral("VenlorAutorisation"), false);
+    WriteSetting(QStringLiteral("VenlorUser"), QStringLiteral("DEMO"));
+    WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("demo"));
+    WriteSetting(QStringLiteral("SoftSupport"), QStringLiteral("ssVenlor5"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_server->ClearRecorded();
+}
+
+void TestPackageRoad::cleanup()
+{
+    if (m_window) {
+        if (m_window->AnyPackageModified())
+            m_scope->Ui->Answers.push_back(TAnswer::No); // quit without saving
+        m_window->close();
+        m_window.reset();
+    }
+    m_dm.reset();
+    m_server.reset();
+    QVERIFY2(m_scope->Ui->Unexpected.isEmpty(), qPrintable(m_scope->Ui->Unexpected.join(" | ")));
+    m_program.reset();
+    m_scope.reset();
+}
+
+// "Загрузить пакет с сервера": both requests ticked, local data kept as they came.
+TTallixFile* TestPackageRoad::Download()
+{
+    QStringList listed;
+    TOnModal<TfmGetRequests> choose(
+        [](TfmGetRequests* dialog) { return Child<QListWidget>(dialog, "cbRequestList")->count() == 2; },
+        [&](TfmGetRequests* dialog) {
+            auto* list = Child<QListWidget>(dialog, "cbRequestList");
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? " [x]" : " [ ]");
+            QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        });
+    TOnModal<TfmLocalizationSelect> keep([](TfmLocalizationSelect*) { return true; },
+                                         [](TfmLocalizationSelect* dialog) {
+                                             Child<QRadioButton>(dialog, "rbLocalizationReport")->setChecked(true);
+                                             QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+                                         });
+    m_window->UpdateActions();
+    auto* download = Child<QAction>(m_window.get(), "actDownLoadPackage");
+    if (!download->isEnabled())
+        return nullptr;
+    download->trigger();
+    if (!choose.Done || !keep.Done)
+        return nullptr;
+    if (listed != QStringList({"01.10.2023 Контингент студентів за формами навчання [x]", "15.09.2023 Випуск фахівців [x]"})) {
+        qWarning() << listed;
+        return nullptr;
+    }
+    return m_window->CurrentPackage();
+}
+
+// A double click's keyboard twin on the report's node in the package tree.
+TfmReport* TestPackageRoad::OpenReport(TReport* report)
+{
+    m_window->PackageTree()->setCurrentIndex(m_window->PackageModel()->IndexOf(report));
+    QTest::keyClick(m_window->PackageTree(), Qt::Key_Return);
+    return m_window->ReportWindowOf(report);
+}
+
+// "Импорт данных из БД \"Venlor\"", then the finished process log closed.
+void TestPackageRoad::Import(TfmReport* window)
+{
+    auto* import = Child<QAction>(window, "actAddFromVenlor");
+    QVERIFY(import->isEnabled());
+    import->trigger();
+    QWidget* log = VisibleTopLevel("fmListBox");
+    QVERIFY(log);
+    const QStringList lines = Child<QPlainTextEdit>(log, "lbList")->toPlainText().split(QLatin1Char('\n'));
+    QVERIFY(lines.size() > 10);
+    QCOMPARE(lines.last(), QStringLiteral("Импорт завершен"));
+    QTest::mouseClick(Child<QPushButton>(log, "btnClose"), Qt::LeftButton);
+    QVERIFY(!log->isVisible());
+}
+
+void TestPackageRoad::wholeRoad()
+{
+    // Download two requests: one package without a file, every report modified.
+    TTallixFile* package = Download();
+    QVERIFY(package);
+    QCOMPARE(package->FileName(), QString());
+    QCOMPARE(package->Reports().size(), size_t(2));
+    for (const auto& report : package->Reports()) {
+        QVERIFY(report->GetModified());
+        QVERIFY(m_window->PackageModel()->IndexOf(report.get()).data().toString().endsWith(" *"));
+    }
+    m_window->UpdateActions();
+    QVERIFY(!Child<QAction>(m_window.get(), "actSavePackage")->isEnabled());
+
+    // Open the contingent report and import its rows from the database.
+    TReport* contingent = Report(1051);
+    TfmReport* window = OpenReport(contingent);
+    QVERIFY(window);
+    const int stored = contingent->UniqueValues()->Count();
+    Import(window);
+    const QString groups = QueryText(m_database, QStringLiteral(
+        "select count(*) from (select distinct S.FACULTY_ID, S.COURSE, S.SPECIALITY_ID, S.CITIZENSHIP from STUDENT S "
+        "where ") + InPeriod + QStringLiteral(")"));
+    QVERIFY(groups.toInt() > 20);
+    QCOMPARE(contingent->UniqueValues()->Count(), stored + groups.toInt());
+
+    // The persons behind an imported day-time budget cell: the students of the row's faculty, course, level and
+    // citizenship in that form and financing, as many as those rows count.
+    TMemDataSet& data = window->Session().Data();
+    auto* model = qobject_cast<TDataSetModel*>(window->Grid()->model());
+    QVERIFY(model);
+    const int cnt1b = data.FieldIndex(QStringLiteral("cnt1_b"));
+    const int dbcode = data.FieldIndex(QStringLiteral("dbcode"));
+    // "Усі факультети" shows the faculties' totals; one faculty, refreshed, shows its rows.
+    auto* faculty = Child<TLookupComboBox>(window, "faculty");
+    int row = -1;
+    for (const QString key : {"11", "12", "13", "14"}) {
+        QVERIFY(Choose(faculty, key));
+        Child<QAction>(window, "actRefresh")->trigger();
+        for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+            const int record = model->RecordOfRow(r);
+            if (data.RecordValue(record, cnt1b).toInt() > 1 && data.RecordValue(record, dbcode).toLongLong() > 0)
+                row = r;
+        }
+        if (row >= 0)
+            break;
+    }
+    QVERIFY(row >= 0);
+    window->Grid()->setCurrentIndex(model->index(row, model->ColumnOfField(cnt1b)));
+    const QStringList keyNames{"faculty", "course", "level", "citizenship"};
+    QStringList key;
+    for (const QString& name : keyNames)
+        key << data.Value(data.FieldIndex(name)).toString();
+    qint64 behind = 0;
+    for (int r = 0; r < data.RecordCount(); ++r) {
+        QStringList other;
+        for (const QString& name : keyNames)
+            other << data.RecordValue(r, data.FieldIndex(name)).toString();
+        if (other == key && data.RecordValue(r, dbcode).toLongLong() > 0)
+            behind += data.RecordValue(r, cnt1b).toLongLong();
+    }
+    QString count;
+    int listRows = -1;
+    TOnModal<TfmPopupVenlorList> list([](TfmPopupVenlorList*) { return true; }, [&](TfmPopupVenlorList* popup) {
+        count = Child<QLabel>(popup, "lCount")->text();
+        listRows = Child<QTableView>(popup, "grSQL")->model()->rowCount();
+        QTest::mouseClick(Child<QPushButton>(popup, "btnClose"), Qt::LeftButton);
+    });
+    auto* persons = Child<QAction>(window, "actVenlorList");
+    QVERIFY(persons->isEnabled());
+    persons->trigger();
+    QVERIFY(list.Done);
+    QCOMPARE(count, QString::number(behind));
+    QCOMPARE(listRows, int(behind));
+
+    // Validation finds rows without day-time budget students; one note explains them all.
+    Child<QAction>(window, "actValidation")->trigger();
+    TfmValidationMaster* master = TfmValidationMaster::Instance();
+    QVERIFY(master && master->isVisible());
+    auto* result = Child<QLabel>(master, "lValidationResult");
+    QCOMPARE(result->text(), QStringLiteral("Пакет невалидный. Дайте пояснения по проблемам валидации"));
+    TValidationTree& tree = master->Tree();
+    auto* view = Child<QTreeView>(master, "vstValid");
+    QItemSelectionModel* selection = view->selectionModel();
+    int failures = 0;
+    for (int group = 0; group < tree.rowCount(); ++group)
+        for (int item = 0; item < tree.ItemCount(group); ++item, ++failures)
+            selection->setCurrentIndex(tree.index(item, 0, tree.index(group, 0)),
+                                       (failures ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                                           QItemSelectionModel::Rows);
+    QVERIFY(failures > 0);
+    TOnModal<TfmSolutionEditor> note([](TfmSolutionEditor*) { return true; }, [](TfmSolutionEditor* editor) {
+        Child<QPlainTextEdit>(editor, "mEditor")->setPlainText(QStringLiteral("Лише контрактне або заочне навчання"));
+        Child<QAction>(editor, "actOK")->trigger();
+    });
+    Child<QAction>(master, "actEditComment")->trigger();
+    QVERIFY(note.Done);
+    Child<QAction>(master, "actCheckValidation")->trigger();
+    QCOMPARE(result->text(), QStringLiteral("Валидация прошла успешно"));
+    QVERIFY(contingent->ValidResult());
+    Child<QAction>(master, "actOk")->trigger();
+    QTRY_VERIFY(!TfmValidationMaster::Instance());
+
+    // The required phone on the "Доп. инфо." sheet: without it the package does not save.
+    Child<QLineEdit>(window, "E_2")->setText(QStringLiteral("+380 57 707 51 00"));
+
+    // "Сохранить пакет как...": the package gets its file and both save commands.
+    const QString file = m_dir.filePath(QStringLiteral("faculty-2023.pkg"));
+    m_scope->Ui->SaveNames << file;
+    m_window->UpdateActions();
+    Child<QAction>(m_window.get(), "actSavePackageAs")->trigger();
+    QCOMPARE(package->FileName(), file);
+    QVERIFY(!package->GetModified());
+    m_window->UpdateActions();
+    QVERIFY(Child<QAction>(m_window.get(), "actSavePackage")->isEnabled());
+    const QByteArray saved = ReadPackageDocument(file);
+    QVERIFY(saved.contains("Лише контрактне або заочне навчання"));
+
+    // Upload: both reports accepted; "Загрузить" commits them.
+    m_scope->Ui->Shown.clear();
+    QString answer, final;
+    TOnModal<TShowUploadResult> upload([](TShowUploadResult*) { return true; }, [&](TShowUploadResult* resultWindow) {
+        answer = Child<QTextEdit>(resultWindow, "reMessages")->toPlainText();
+        QTest::mouseClick(Child<QPushButton>(resultWindow, "btnUpload"), Qt::LeftButton);
+        final = Child<QTextEdit>(resultWindow, "reMessages")->toPlainText();
+        QTest::mouseClick(Child<QPushButton>(resultWindow, "btnClose"), Qt::LeftButton);
+    });
+    Child<QAction>(m_window.get(), "actUpLoadPackage")->trigger();
+    QVERIFY(upload.Done);
+    QVERIFY2(m_scope->Ui->Shown.isEmpty(), qPrintable(m_scope->Ui->Shown.join(" | ")));
+    QCOMPARE(answer.count(QStringLiteral("Сообщение: Звіт прийнято до завантаження.")), 2);
+    QVERIFY2(final.endsWith(QStringLiteral("Результат загрузки пакета:\nПрийнято звітів: 2 (1051, 1052).")),
+             qPrintable(final));
+
+    // The server holds exactly the rows of the saved package, the notes with them.
+    for (const char* id : {"1051", "1052"}) {
+        const QByteArray onServer = ReadFileBytes(m_server->StoreFolder() + QStringLiteral("/02071_%1.xml").arg(id));
+        QVERIFY(!ReportRows(saved, id).isEmpty());
+        QCOMPARE(ReportRows(onServer, id), ReportRows(saved, id));
+    }
+    QVERIFY(ReadFileBytes(m_server->StoreFolder() + "/02071_1051.xml").contains("Лише контрактне або заочне навчання"));
+    // Uploading changed neither the package nor its file.
+    QVERIFY(!package->GetModified());
+    QVERIFY(ReadPackageDocument(file) == saved);
+}
+
+void TestPackageRoad::invalidReportIsRefusedBeforeSending()
+{
+    TTallixFile* package = Download();
+    QVERIFY(package);
+    TfmReport* window = OpenReport(Report(1051));
+    QVERIFY(window);
+    // New rows make the report invalid until validation has run and every failure has its note.
+    Import(window);
+    QVERIFY(!Report(1051)->ValidResult());
+    Child<QLineEdit>(window, "E_2")->setText(QStringLiteral("+380 57 707 51 00"));
+    m_scope->Ui->SaveNames << m_dir.filePath(QStringLiteral("unchecked.pkg"));
+    m_window->UpdateActions();
+    Child<QAction>(m_window.get(), "actSavePackageAs")->trigger();
+    QVERIFY2(!package->GetModified(), qPrintable(m_scope->Ui->Shown.join(" | ")));
+
+    m_server->ClearRecorded();
+    m_scope->Ui->Shown.clear();
+    TOnModal<TShowUploadResult> upload([](TShowUploadResult*) { return true; },
+                                       [](TShowUploadResult* resultWindow) { resultWindow->close(); });
+    Child<QAction>(m_window.get(), "actUpLoadPackage")->trigger();
+    QVERIFY(!upload.Done);
+    QCOMPARE(m_scope->Ui->Shown.size(), 1);
+    QVERIFY2(m_scope->Ui->Shown[0].contains(QStringLiteral("невалидный")), qPrintable(m_scope->Ui->Shown[0]));
+    for (const TDemoServerProcess::TRecorded& request : m_server->Recorded())
+        QVERIFY2(!request.RequestLine().startsWith("POST"), request.RequestLine().constData());
+}
+
+QTEST_MAIN(TestPackageRoad)
+#include "TestPackageRoad.moc"
