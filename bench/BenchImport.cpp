@@ -20,13 +20,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -90,16 +94,29 @@ QByteArray PackageXml()
 )";
 }
 
+// Counts the lines and keeps none: the import's own share, for comparison.
+struct TDroppedLog : IProcessLog
+{
+    int& Lines;
+    explicit TDroppedLog(int& lines) : Lines(lines) {}
+    void AddLine(const QString&) override { ++Lines; }
+    void Finish() override {}
+};
+
 // What the running program does with the log, without the boxes: the real process log window.
 struct TBenchServices : THeadlessUiServices
 {
     QPointer<TfmListBox> Window;
     QStringList Shown;
+    bool DropLog = false;
+    int DroppedLines = 0;
 
     void Show(TMessageKind, const QString& text) override { Shown << text; }
     TAnswer Ask(const QString&, bool) override { return TAnswer::No; }
     std::unique_ptr<IProcessLog> OpenProcessLog(const QString& caption) override
     {
+        if (DropLog)
+            return std::make_unique<TDroppedLog>(DroppedLines);
         std::unique_ptr<IProcessLog> log = TfmListBox::Open(caption, nullptr);
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<TfmListBox*>(widget))
@@ -150,6 +167,9 @@ TOurRun ImportOnce(TBenchServices& services, TDMVenlor& dm, const QByteArray& xm
     session->Build();
     QApplication::processEvents();
 
+    services.DroppedLines = 0;
+    // Heap the runs before freed goes back first, or this run would grow into it unseen.
+    malloc_trim(0);
     const qint64 before = StatusKiB("VmRSS:");
     ResetPeakMemory();
     QElapsedTimer timer;
@@ -162,16 +182,20 @@ TOurRun ImportOnce(TBenchServices& services, TDMVenlor& dm, const QByteArray& xm
     run.Seconds = Seconds(timer);
     run.PeakGrowthKiB = StatusKiB("VmHWM:") - before;
     run.Rows = session->Data().RecordCount();
+    run.LogLines = services.DroppedLines;
     if (services.Window) {
-        const QStringList lines = services.Window->Lines();
-        run.LogLines = int(lines.size());
-        if (run.Error.isEmpty() && !lines.isEmpty() && lines.back() != QStringLiteral("Импорт завершен"))
-            run.Error = lines.back();
+        // Finish showed every line; the document is read in place, so as not to add a copy of the log.
+        const QTextDocument* document = services.Window->lbList->document();
+        run.LogLines = document->blockCount();
+        const QString last = document->lastBlock().text();
+        if (run.Error.isEmpty() && last != QStringLiteral("Импорт завершен"))
+            run.Error = last;
         services.Window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (run.Error.isEmpty() && !services.Shown.isEmpty())
         run.Error = services.Shown.join(QLatin1Char('\n'));
+    malloc_trim(0);
     run.KeptKiB = StatusKiB("VmRSS:") - before;
     // The next side attaches on its own; a Super-mode embedded engine lets one process at a time have the file.
     dm.DB.Close();
@@ -196,12 +220,26 @@ double IsqlOnce(const QString& database, const QString& script)
     }
     return Seconds(timer);
 }
+
+// The offscreen platform's notes about window features it lacks say nothing about the import.
+QtMessageHandler PreviousHandler = nullptr;
+
+void DropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (PreviousHandler)
+        PreviousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (!std::getenv("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreviousHandler = qInstallMessageHandler(DropPlatformNotes);
     QTemporaryDir work;
     // The embedded engine of both sides shares this lock folder, no other program's.
     qputenv("FIREBIRD_LOCK", QFile::encodeName(work.filePath(QStringLiteral("lock"))));
@@ -235,29 +273,42 @@ int main(int argc, char* argv[])
 
     // A first run of each warms the file cache and loads the engine; the runs after it count.
     IsqlOnce(database, script);
-    double ours = 1e9, isql = 1e9;
-    qint64 peak = 0, kept = 0;
-    for (int i = 0; i <= Runs; ++i) {
+    TOurRun best, bestDropped;
+    best.Seconds = bestDropped.Seconds = 1e9;
+    double isql = 1e9;
+    qint64 kept = 0;
+    auto ours = [&](bool dropLog, TOurRun& fastest, bool counted) {
+        ui.DropLog = dropLog;
         const TOurRun run = ImportOnce(ui, dm, xml);
         if (!run.Error.isEmpty() || run.Rows != Students || run.LogLines < Students) {
             std::fprintf(stderr, "import failed: %d rows, %d log lines: %s\n", run.Rows, run.LogLines,
                          qPrintable(run.Error));
-            return 1;
+            std::exit(1);
         }
+        if (counted) {
+            fastest.Seconds = std::min(fastest.Seconds, run.Seconds);
+            fastest.PeakGrowthKiB = std::max(fastest.PeakGrowthKiB, run.PeakGrowthKiB);
+            if (!dropLog)
+                kept = std::max(kept, run.KeptKiB);
+        }
+        return run;
+    };
+    for (int i = 0; i <= Runs; ++i) {
+        const TOurRun run = ours(false, best, i > 0);
+        const TOurRun dropped = ours(true, bestDropped, i > 0);
         const double isqlRun = IsqlOnce(database, script);
         if (i == 0)
             continue;
-        std::printf("run %d: ours %.0f ms, isql-fb %.0f ms, our peak memory +%.1f MiB\n", i, run.Seconds * 1000,
-                    isqlRun * 1000, double(run.PeakGrowthKiB) / 1024);
-        ours = std::min(ours, run.Seconds);
         isql = std::min(isql, isqlRun);
-        peak = std::max(peak, run.PeakGrowthKiB);
-        kept = std::max(kept, run.KeptKiB);
+        std::printf("run %d: ours %.0f ms (log lines dropped %.0f ms), isql-fb %.0f ms, our peak memory +%.1f MiB\n", i,
+                    run.Seconds * 1000, dropped.Seconds * 1000, isqlRun * 1000, double(run.PeakGrowthKiB) / 1024);
     }
-    std::printf("best of %d: import %.0f ms (report of %d rows, log window of every row), isql-fb %.0f ms\n", Runs,
-                ours * 1000, Students, isql * 1000);
-    std::printf("our peak memory growth %.1f MiB, kept after the log window closed %.1f MiB\n", double(peak) / 1024,
-                double(kept) / 1024);
-    std::printf("import 100k rows: ours / isql-fb = %.2f\n", ours / isql);
+    std::printf("best of %d: import %.0f ms (report of %d rows, log window of every row; log lines dropped %.0f ms), "
+                "isql-fb %.0f ms\n",
+                Runs, best.Seconds * 1000, Students, bestDropped.Seconds * 1000, isql * 1000);
+    std::printf("our peak memory growth %.1f MiB (log lines dropped %.1f MiB), kept after the log window closed "
+                "%.1f MiB\n",
+                double(best.PeakGrowthKiB) / 1024, double(bestDropped.PeakGrowthKiB) / 1024, double(kept) / 1024);
+    std::printf("import 100k rows: ours / isql-fb = %.2f\n", best.Seconds / isql);
     return 0;
 }
