@@ -38,78 +38,179 @@ TAppropriateOrder AppropriateOrderFromText(const QString& text)
     return aoInvalid;
 }
 
+namespace {
+// The unique key of a result row, with what every row asks resolved once: each key field's column and how its
+// value is checked. A guide's answer for a value is remembered for the rest of the import, so that a guide of
+// many items is not searched once per row.
+class TKeyReader
+{
+public:
+    TKeyReader(TReport* report, const TStatement& query, TAppropriateOrder order)
+    {
+        for (const TFieldEntry& entry : report->UniqueValues()->KeyFields()) {
+            TKeyPart part;
+            part.Name = entry.Field->Name();
+            auto* field = dynamic_cast<TOrderField*>(entry.Field);
+            part.ByName = order == aoByname;
+            part.Read = part.ByName || (order == aoThrough && field);
+            part.Column = part.ByName ? query.FieldIndex(part.Name) : field ? field->Order() : -1;
+            part.GuideKey = dynamic_cast<TGuideKey*>(entry.Field);
+            m_parts.push_back(std::move(part));
+        }
+    }
+
+    QString Key(const TStatement& query, bool& known)
+    {
+        QString key;
+        known = true;
+        try {
+            bool first = true;
+            for (TKeyPart& part : m_parts) {
+                if (!first)
+                    key += QLatin1Char('_');
+                first = false;
+                if (!part.Read)
+                    continue;
+                // A column missing by name raises the statement's own error.
+                const QString value = part.ByName && part.Column < 0 ? query.FieldByNameText(part.Name)
+                                                                     : query.FieldText(part.Column);
+                if (known && part.GuideKey)
+                    known = Known(part, value);
+                key += value;
+            }
+        } catch (const std::exception& e) {
+            throw Exception(Fmt(QStringLiteral("TReport.DataImport:GetKeyExpression: %s"), ErrorText(e)));
+        }
+        return key;
+    }
+
+private:
+    struct TKeyPart
+    {
+        QString Name;
+        bool ByName = false;
+        bool Read = false; // false: the part stays empty
+        int Column = -1;
+        TGuideKey* GuideKey = nullptr;
+        QHash<QString, bool> Answers;
+    };
+
+    static bool Known(TKeyPart& part, const QString& value)
+    {
+        const auto it = part.Answers.constFind(value);
+        if (it != part.Answers.constEnd())
+            return it.value();
+        bool known = false;
+        // A lookup of fixed entries has no guide to ask: its own keys are the known values, or no row with
+        // such a key could ever be imported.
+        if (part.GuideKey->SourceGuide().isEmpty())
+            known = part.GuideKey->Items().IndexOfKey(value) >= 0;
+        else
+            known = part.GuideKey->HasItem(value);
+        part.Answers.insert(value, known);
+        return known;
+    }
+
+    std::vector<TKeyPart> m_parts;
+};
+
+// Fills the appended row from the current result row. The columns and fields are matched once; the errors
+// still come when a row is filled, as the rows before it were imported.
+class TRowFiller
+{
+public:
+    TRowFiller(const TMemDataSet& data, const TStatement& query, const TFieldList& fields,
+               const QHash<QString, TReportField*>& byName, TAppropriateOrder order)
+        : m_order(order)
+    {
+        switch (order) {
+        case aoThrough:
+            for (const TFieldEntry& entry : fields) {
+                TStep step;
+                step.Field = entry.Field;
+                if (auto* field = dynamic_cast<TOrderField*>(entry.Field)) {
+                    step.Name = field->Name();
+                    step.Order = true;
+                    step.Column = field->Order();
+                    step.DataField = data.FieldIndex(step.Name);
+                }
+                m_steps.push_back(std::move(step));
+            }
+            break;
+        case aoByname:
+            for (int column = 0; column < query.FieldCount(); ++column) {
+                TStep step;
+                step.Name = query.FieldName(column);
+                step.Field = byName.value(step.Name.toCaseFolded());
+                if (!step.Field)
+                    continue;
+                step.Order = dynamic_cast<TOrderField*>(step.Field) != nullptr;
+                step.Column = column;
+                step.DataField = data.FieldIndex(step.Name);
+                m_steps.push_back(std::move(step));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Fill(TMemDataSet& data, const TStatement& query) const
+    {
+        switch (m_order) {
+        case aoThrough:
+            for (const TStep& step : m_steps) {
+                if (!step.Field)
+                    throw Exception(Translate("(13a)TReport.DataImport: Поле не является TReportField"));
+                if (!step.Order)
+                    throw Exception(Fmt(Translate("(13)TReport.DataImport: Поле \"%s\" не является TUserField"),
+                                        step.Field->Name()));
+                try {
+                    data.SetValue(DataField(data, step), query.FieldValue(step.Column));
+                } catch (const std::exception& e) {
+                    throw Exception(Fmt(Translate("(14)TReport.DataImport: %s"), ErrorText(e)));
+                }
+            }
+            break;
+        case aoByname:
+            for (const TStep& step : m_steps) {
+                if (!step.Order)
+                    throw Exception(
+                        Fmt(Translate("(12)TReport.DataImport: Поле \"%s\" не является TUserField"), step.Name));
+                data.SetValue(DataField(data, step), query.FieldValue(step.Column));
+            }
+            break;
+        default:
+            throw Exception(Translate(
+                "(20)TReport.DataImport: Параметр \"order\" в теге <sql order=\"...\"> ожидается \"aoThrough\"/\"aoByname\""));
+        }
+    }
+
+private:
+    struct TStep
+    {
+        TReportField* Field = nullptr;
+        QString Name;
+        bool Order = false;
+        int Column = -1;
+        int DataField = -1;
+    };
+
+    // A field the edit table lacks raises the table's own error.
+    static int DataField(const TMemDataSet& data, const TStep& step)
+    {
+        return step.DataField >= 0 ? step.DataField : data.FieldByName(step.Name);
+    }
+
+    TAppropriateOrder m_order;
+    std::vector<TStep> m_steps;
+};
+} // namespace
+
 QString GetKeyExpression(TReport* report, const TStatement& query, TAppropriateOrder order, bool& known)
 {
-    QString key;
-    known = true;
-    try {
-        const TFieldList& keyFields = report->UniqueValues()->KeyFields();
-        for (const TFieldEntry& entry : keyFields) {
-            if (!key.isEmpty())
-                key += QLatin1Char('_');
-            auto* field = dynamic_cast<TOrderField*>(entry.Field);
-            QString value;
-            if (order == aoByname)
-                value = query.FieldByNameText(entry.Field->Name());
-            else if (order == aoThrough && field)
-                value = query.FieldText(field->Order());
-            else
-                continue;
-            if (known)
-                if (auto* guideKey = dynamic_cast<TGuideKey*>(entry.Field)) {
-                    // A lookup of fixed entries has no guide to ask: its own keys are the known values, or no
-                    // row with such a key could ever be imported.
-                    if (guideKey->SourceGuide().isEmpty())
-                        known = guideKey->Items().IndexOfKey(value) >= 0;
-                    else
-                        known = guideKey->HasItem(value);
-                }
-            key += value;
-        }
-    } catch (const std::exception& e) {
-        throw Exception(Fmt(QStringLiteral("TReport.DataImport:GetKeyExpression: %s"), ErrorText(e)));
-    }
-    return key;
+    return TKeyReader(report, query, order).Key(query, known);
 }
-
-namespace {
-// Fills the appended row from the current result row.
-void FillRow(TMemDataSet& data, const TStatement& query, const TFieldList& fields,
-             const QHash<QString, TReportField*>& byName, TAppropriateOrder order)
-{
-    switch (order) {
-    case aoThrough:
-        for (const TFieldEntry& entry : fields) {
-            if (!entry.Field)
-                throw Exception(Translate("(13a)TReport.DataImport: Поле не является TReportField"));
-            auto* field = dynamic_cast<TOrderField*>(entry.Field);
-            if (!field)
-                throw Exception(
-                    Fmt(Translate("(13)TReport.DataImport: Поле \"%s\" не является TUserField"), entry.Field->Name()));
-            try {
-                data.SetValue(data.FieldByName(field->Name()), query.FieldValue(field->Order()));
-            } catch (const std::exception& e) {
-                throw Exception(Fmt(Translate("(14)TReport.DataImport: %s"), ErrorText(e)));
-            }
-        }
-        break;
-    case aoByname:
-        for (int column = 0; column < query.FieldCount(); ++column) {
-            const QString name = query.FieldName(column);
-            TReportField* field = byName.value(name.toCaseFolded());
-            if (!field)
-                continue;
-            if (!dynamic_cast<TOrderField*>(field))
-                throw Exception(Fmt(Translate("(12)TReport.DataImport: Поле \"%s\" не является TUserField"), name));
-            data.SetValue(data.FieldByName(name), query.FieldValue(column));
-        }
-        break;
-    default:
-        throw Exception(Translate(
-            "(20)TReport.DataImport: Параметр \"order\" в теге <sql order=\"...\"> ожидается \"aoThrough\"/\"aoByname\""));
-    }
-}
-} // namespace
 
 void DataImport(TReport* report, TMemDataSet& data)
 {
@@ -214,23 +315,30 @@ void DataImport(TReport* report, TMemDataSet& data)
         controlsDisabled = true;
         log->AddLine(Translate("Импорт данных."));
 
+        // Translated once: the texts of every row.
+        const QString keyText = Translate("Ключ: \"%s\"");
+        const QString unknownText = Translate(" - Ошибка. Значения не соответствуют справочникам. Запись пропущена.");
+        const QString presentText = Translate(" - Запись \"%d\" уже присутствует, будет пропущена. ");
+        const QString addedText = Translate(" - Запись отсутствует. Будет добавлена.");
+        TKeyReader keys(report, query, order);
+        const TRowFiller filler(data, query, fields, byName, order);
         QElapsedTimer sinceEvents;
         sinceEvents.start();
         for (; !query.Eof(); query.Next()) {
             bool known = true;
-            const QString key = GetKeyExpression(report, query, order, known);
-            QString line = Fmt(Translate("Ключ: \"%s\""), key);
+            const QString key = keys.Key(query, known);
+            QString line = Fmt(keyText, key);
             try {
                 if (!known) {
-                    line += Translate(" - Ошибка. Значения не соответствуют справочникам. Запись пропущена.");
+                    line += unknownText;
                     errors = true;
                 } else if (const int recNo = unique->IndexOf(key); recNo >= 0) {
-                    line += Fmt(Translate(" - Запись \"%d\" уже присутствует, будет пропущена. "), QString::number(recNo));
+                    line += Fmt(presentText, QString::number(recNo));
                     errors = true;
                 } else {
-                    line += Translate(" - Запись отсутствует. Будет добавлена.");
+                    line += addedText;
                     data.Append();
-                    FillRow(data, query, fields, byName, order);
+                    filler.Fill(data, query);
                     data.Post();
                 }
             } catch (...) {

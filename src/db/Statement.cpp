@@ -597,6 +597,8 @@ QString TStatement::ValueText(const QVariant& value)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QByteArray:
         return QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::LongLong: // the general conversion is slow for a per-row path
+        return QString::number(value.toLongLong());
     default:
         return value.toString();
     }

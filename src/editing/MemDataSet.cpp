@@ -569,7 +569,12 @@ bool TMemDataSet::FieldInteger(int field, qint64& value, bool& null) const
 QString TMemDataSet::Text(int field) const
 {
     const QVariant value = Value(field);
-    return value.isNull() ? QString() : value.toString();
+    if (value.isNull())
+        return QString();
+    // Integer columns hold qlonglong: straight to digits, past the general conversion (row keys call this per row).
+    if (value.typeId() == QMetaType::LongLong)
+        return QString::number(value.toLongLong());
+    return value.toString();
 }
 
 void TMemDataSet::SetValue(int field, const QVariant& value)

@@ -180,10 +180,13 @@ void TReportDataSet::BuildDataset()
 
 QString TReportDataSet::RowKey() const
 {
-    QStringList texts;
-    for (int field : m_keyFields)
-        texts << m_data.Text(field);
-    return texts.join(QLatin1Char('_'));
+    QString key;
+    for (size_t i = 0; i < m_keyFields.size(); ++i) {
+        if (i > 0)
+            key += QLatin1Char('_');
+        key += m_data.Text(m_keyFields[i]);
+    }
+    return key;
 }
 
 TGuideItem* TReportDataSet::ItemOf(const TGuideKeyColumn& column, const QVariant& value, bool& found)
@@ -191,7 +194,10 @@ TGuideItem* TReportDataSet::ItemOf(const TGuideKeyColumn& column, const QVariant
     found = false;
     if (value.isNull())
         return nullptr;
-    const auto it = column.Items.constFind(value.toString().toCaseFolded());
+    // Integer columns hold qlonglong; their digits need no case folding.
+    const auto it = column.Items.constFind(value.typeId() == QMetaType::LongLong
+                                               ? QString::number(value.toLongLong())
+                                               : value.toString().toCaseFolded());
     if (it == column.Items.constEnd())
         return nullptr;
     found = true;
@@ -415,27 +421,36 @@ void TReportDataSet::AfterCancel(TMemDataSet&)
 
 void TReportDataSet::BeforePost(TMemDataSet& dataSet)
 {
-    for (size_t i = 0; i < m_keyFields.size(); ++i)
-        if (dataSet.Text(m_keyFields[i]).isEmpty())
+    m_postKeyReady = false;
+    // The key is built from the same texts the emptiness check reads: a large import posts row after row.
+    QString key;
+    for (size_t i = 0; i < m_keyFields.size(); ++i) {
+        const QString text = dataSet.Text(m_keyFields[i]);
+        if (text.isEmpty())
             throw Exception(
                 Fmt(Translate("Err (TfmReport.cdsDataBeforePost): Значение уникального поля \"%s\" пустое."),
                     m_keyNames.at(qsizetype(i))));
-    const QString key = RowKey();
+        if (i > 0)
+            key += QLatin1Char('_');
+        key += text;
+    }
     if (m_report->UniqueValues()->IndexOf(key) >= 0)
         throw Exception(
             Fmt(Translate("Err (TfmReport.cdsDataBeforePost): Нарушение уникального набора полей: \"%s\""), key));
-    if (dataSet.State() != dsInsert)
-        return;
-    for (const TGuideKeyColumn& column : m_guideKeys) {
-        bool found = false;
-        if (TGuideItem* item = ItemOf(column, dataSet.Value(column.DataField), found))
-            item->UseInReportInc();
-    }
+    if (dataSet.State() == dsInsert)
+        for (const TGuideKeyColumn& column : m_guideKeys) {
+            bool found = false;
+            if (TGuideItem* item = ItemOf(column, dataSet.Value(column.DataField), found))
+                item->UseInReportInc();
+        }
+    m_postKey = std::move(key);
+    m_postKeyReady = &dataSet == &m_data;
 }
 
 void TReportDataSet::AfterPost(TMemDataSet& dataSet)
 {
-    m_report->UniqueValues()->Add(RowKey(), dataSet.RecNo());
+    m_report->UniqueValues()->Add(m_postKeyReady ? m_postKey : RowKey(), dataSet.RecNo());
+    m_postKeyReady = false;
     m_editKeyTaken = false;
     m_report->SetValidResult(false);
     if (!dataSet.ControlsDisabled() && m_view)

@@ -157,4 +157,7 @@ private:
     bool m_editKeyTaken = false;
     QString m_editKey;
     int m_editRecNo = -1;
+    // The key BeforePost checked, for the AfterPost of the same post: the row's key fields cannot change between.
+    bool m_postKeyReady = false;
+    QString m_postKey;
 };

@@ -1,7 +1,6 @@
 // The database module: connection from the settings or given values, sign-in, the user check, remembered
 // credentials and the version, on the demo database (embedded engine) and through a private server process.
-#include "FirebirdSupport.h"
-#include "TestSupport.h"
+#include "DbFixture.h"
 
 #include "base/MainSettings.h"
 #include "base/Security.h"
@@ -52,7 +51,7 @@ long StatusOfOpen(const QString& dbName, const QString& user, const QString& pas
 }
 } // namespace
 
-class TestDMVenlor : public QObject
+class TestDMVenlor : public QObject, protected TDbFixture
 {
     Q_OBJECT
 
@@ -76,38 +75,23 @@ private slots:
     void activeTransactionIsCommittedAtExit();
     void serverMode();
     void sampleSqlRunsOnTheDemo();
-
-private:
-    QTemporaryDir m_dir;
-    QString m_demo;
-    std::unique_ptr<TTestGuard> m_guard;
-    std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TMainSettings> m_settings;
-    std::unique_ptr<TDMVenlor> m_dm;
 };
 
 void TestDMVenlor::initTestCase()
 {
-    UsePrivateFirebirdEngine();
-    m_demo = CopyDemoDatabase(m_dir.path());
+    MakeDemoCopy();
 }
 
 void TestDMVenlor::init()
 {
-    m_guard = std::make_unique<TTestGuard>();
-    m_program = std::make_unique<TProgramDirScope>();
-    m_settings = std::make_unique<TMainSettings>();
-    m_dm = std::make_unique<TDMVenlor>();
+    MakeWorld();
     QCOMPARE(TDMVenlor::Instance(), m_dm.get());
 }
 
 void TestDMVenlor::cleanup()
 {
-    m_dm.reset();
+    DropWorld();
     QVERIFY(!TDMVenlor::Instance());
-    m_settings.reset();
-    m_program.reset();
-    m_guard.reset();
 }
 
 void TestDMVenlor::databaseString_data()

@@ -1,7 +1,6 @@
 // The sign-in dialog and the database settings dialog, offscreen; the connection test runs against the demo
 // database on the embedded engine.
-#include "FirebirdSupport.h"
-#include "TestSupport.h"
+#include "DbFixture.h"
 
 #include "base/MainSettings.h"
 #include "base/Security.h"
@@ -31,7 +30,7 @@ void TypeText(QWidget* widget, const QString& text)
 }
 } // namespace
 
-class TestDbWindows : public QObject
+class TestDbWindows : public QObject, protected TDbFixture
 {
     Q_OBJECT
 
@@ -57,36 +56,21 @@ private slots:
     void testConnectionAgainstTheDemo();
     void okWritesEverything();
     void cancelWritesNothing();
-
-private:
-    QTemporaryDir m_dir;
-    QString m_demo;
-    std::unique_ptr<TTestGuard> m_guard;
-    std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TMainSettings> m_settings;
-    std::unique_ptr<TDMVenlor> m_dm;
 };
 
 void TestDbWindows::initTestCase()
 {
-    UsePrivateFirebirdEngine();
-    m_demo = CopyDemoDatabase(m_dir.path());
+    MakeDemoCopy();
 }
 
 void TestDbWindows::init()
 {
-    m_guard = std::make_unique<TTestGuard>();
-    m_program = std::make_unique<TProgramDirScope>();
-    m_settings = std::make_unique<TMainSettings>();
-    m_dm = std::make_unique<TDMVenlor>();
+    MakeWorld();
 }
 
 void TestDbWindows::cleanup()
 {
-    m_dm.reset();
-    m_settings.reset();
-    m_program.reset();
-    m_guard.reset();
+    DropWorld();
 }
 
 void TestDbWindows::loginStartsWithAnEmptyPassword()
