@@ -20,12 +20,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>
@@ -184,10 +182,10 @@ TOurRun ImportOnce(TBenchServices& services, TDMVenlor& dm, const QByteArray& xm
     run.Rows = session->Data().RecordCount();
     run.LogLines = services.DroppedLines;
     if (services.Window) {
-        // Finish showed every line; the document is read in place, so as not to add a copy of the log.
-        const QTextDocument* document = services.Window->lbList->document();
-        run.LogLines = document->blockCount();
-        const QString last = document->lastBlock().text();
+        // Finish showed every line; the list's model is read in place, so as not to add a copy of the log.
+        const QAbstractItemModel* lines = services.Window->lbList->model();
+        run.LogLines = lines->rowCount();
+        const QString last = lines->index(run.LogLines - 1, 0).data().toString();
         if (run.Error.isEmpty() && last != QStringLiteral("Импорт завершен"))
             run.Error = last;
         services.Window->close();

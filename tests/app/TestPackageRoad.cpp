@@ -9,6 +9,7 @@
 #include "app/ui/PackageTreeModel.h"
 #include "base/Settings.h"
 #include "db/DMVenlor.h"
+#include "db/ui/FmListBox.h"
 #include "db/ui/FmPopupVenlorList.h"
 #include "editing/MemDataSet.h"
 #include "editing/ReportSession.h"
@@ -241,7 +242,7 @@ void TestPackageRoad::Import(TfmReport* window)
     import->trigger();
     QWidget* log = VisibleTopLevel("fmListBox");
     QVERIFY(log);
-    const QStringList lines = Child<QPlainTextEdit>(log, "lbList")->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = qobject_cast<TfmListBox*>(log)->Lines();
     QVERIFY(lines.size() > 10);
     QCOMPARE(lines.last(), QStringLiteral("Импорт завершен"));
     QTest::mouseClick(Child<QPushButton>(log, "btnClose"), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -333,7 +334,7 @@ void TestPersonList::processLogWindow()
     const QStringList all = window->Lines();
     QCOMPARE(all.size(), lines);
     QCOMPARE(all.last(), QStringLiteral("Ключ: \"99999\" - Запись отсутствует. Будет добавлена."));
-    QCOMPARE(window->lbList->document()->blockCount(), lines);
+    QCOMPARE(window->lbList->model()->rowCount(), lines);
     log.reset();
     QVERIFY(window);
     QVERIFY(window->close());

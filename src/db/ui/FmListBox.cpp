@@ -3,19 +3,73 @@
 #include "base/Language.h"
 #include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
+#include "db/ui/LogLineModel.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 constexpr int RepaintInterval = 50; // ms
+
+// The log list: one uniform row height for any number of lines, the selected lines copied as text.
+class TLogView : public QListView
+{
+public:
+    explicit TLogView(QWidget* parent) : QListView(parent)
+    {
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setTextElideMode(Qt::ElideNone);
+    }
+
+    // The size the item delegate gives a row showing the text.
+    QSize ItemSizeFor(const QString& text) const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = text;
+        return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    }
+
+    void CopySelection() const
+    {
+        std::vector<int> rows;
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.push_back(row);
+        if (rows.empty())
+            return;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        const QStringList& lines = static_cast<const TLogLineModel*>(model())->Lines();
+        QStringList text;
+        text.reserve(qsizetype(rows.size()));
+        for (int row : rows)
+            text << lines[row];
+        QApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
+    }
+
+    // Lays out the rows that came since, so that the scroll bars and a forced repaint see them.
+    void LayOutNow() { executeDelayedItemsLayout(); }
+};
 
 class TListBoxLog : public IProcessLog
 {
@@ -46,13 +100,24 @@ private:
 TfmListBox::TfmListBox(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("fmListBox"));
-    lbList = new QPlainTextEdit(this);
+    auto* view = new TLogView(this);
+    lbList = view;
     lbList->setObjectName(QStringLiteral("lbList"));
-    lbList->setReadOnly(true);
-    lbList->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lbList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lbList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lbList->setUndoRedoEnabled(false);
+    m_model = new TLogLineModel(this);
+    lbList->setModel(m_model);
+    auto* copy = new QAction(SourceText("Копировать"), lbList);
+    copy->setObjectName(QStringLiteral("actCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, lbList, [view] { view->CopySelection(); });
+    auto* selectAll = new QAction(SourceText("Выделить все"), lbList);
+    selectAll->setObjectName(QStringLiteral("actSelectAll"));
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    connect(selectAll, &QAction::triggered, lbList, &QListView::selectAll);
+    for (QAction* action : {copy, selectAll}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        lbList->addAction(action);
+    }
+    lbList->setContextMenuPolicy(Qt::ActionsContextMenu);
     btnClose = new QPushButton(SourceText("Закрыть"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -77,10 +142,7 @@ TfmListBox::TfmListBox(QWidget* parent) : QWidget(parent, Qt::Window)
 
 QStringList TfmListBox::Lines() const
 {
-    QStringList lines;
-    if (m_shown > 0)
-        lines = lbList->toPlainText().split(QLatin1Char('\n'));
-    return lines + m_pending;
+    return m_model->Lines() + m_pending;
 }
 
 void TfmListBox::AddLine(const QString& line)
@@ -101,11 +163,14 @@ void TfmListBox::Flush()
     m_sincePaint.restart();
     if (m_pending.isEmpty())
         return;
+    auto* view = static_cast<TLogView*>(lbList);
+    view->LayOutNow();
     QScrollBar* bar = lbList->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    lbList->appendPlainText(m_pending.join(QLatin1Char('\n')));
-    m_shown += int(m_pending.size());
-    m_pending.clear();
+    // Measured only when a longer line comes: measuring every line would cost more than showing it.
+    if (m_model->Append(std::exchange(m_pending, QStringList())))
+        m_model->SetItemSize(view->ItemSizeFor(m_model->LongestLine()));
+    view->LayOutNow();
     if (atEnd)
         bar->setValue(bar->maximum());
 }

@@ -8,13 +8,15 @@
 
 #include <memory>
 
-class QPlainTextEdit;
+class QListView;
 class QPushButton;
+class TLogLineModel;
 class QTimer;
 
 // The process log window of long database work: every line shows, but the list repaints at most about every
-// 50 ms, so that a log of a hundred thousand rows costs no minutes of painting. While busy it cannot be
-// closed; once finished, closing destroys it.
+// 50 ms, so that a log of a hundred thousand rows costs no minutes of painting; the lines live in a plain line
+// model, not in a text document. The list follows the end unless the user scrolled away; its lines can be
+// selected and copied. While busy it cannot be closed; once finished, closing destroys it.
 class TfmListBox : public QWidget
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ class TfmListBox : public QWidget
 public:
     explicit TfmListBox(QWidget* parent = nullptr);
 
-    QPlainTextEdit* lbList;
+    QListView* lbList;
     QPushButton* btnClose;
 
     void AddLine(const QString& line);
@@ -42,7 +44,7 @@ private:
 
     QStringList m_pending;
     QElapsedTimer m_sincePaint;
+    TLogLineModel* m_model;
     QTimer* m_flushTimer;
-    int m_shown = 0;
     bool m_busy = true;
 };
