@@ -108,14 +108,19 @@ void RawOpen(benchmark::State& state)
         zip_t* za = zip_open(path.constData(), ZIP_RDONLY, &err);
         zip_stat_t st;
         zip_stat(za, "data.xml", 0, &st);
-        std::string buffer(st.size, '\0');
+        // The library's best: read into the parser's own buffer and parse it in place, with the options the
+        // program uses (it keeps declarations, comments, processing instructions and the DOCTYPE).
+        void* buffer = pugi::get_memory_allocation_function()(st.size);
         zip_file_t* zf = zip_fopen(za, "data.xml", 0);
-        zip_fread(zf, buffer.data(), st.size);
+        zip_fread(zf, buffer, st.size);
         zip_fclose(zf);
         zip_close(za);
         {
             pugi::xml_document doc;
-            doc.load_buffer(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+            doc.load_buffer_inplace_own(buffer, st.size,
+                                        pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata,
+                                        pugi::encoding_utf8);
             benchmark::DoNotOptimize(doc.document_element());
         }
         timer.Stop();
@@ -139,7 +144,8 @@ void RawSave(benchmark::State& state)
 {
     TIterationTimer timer("RawSave");
     pugi::xml_document doc;
-    doc.load_buffer(Fixture().xml.constData(), size_t(Fixture().xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    doc.load_buffer(Fixture().xml.constData(), size_t(Fixture().xml.size()),
+                    pugi::parse_default | pugi::parse_ws_pcdata);
     for (auto _ : state) {
         TTempDir work;
         const QByteArray out = work.FilePath("out.pkg").toLocal8Bit();

@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <new>
 
 namespace {
 struct TByteWriter : pugi::xml_writer
@@ -27,6 +28,26 @@ bool DeclaresEntities(const pugi::xml_document& doc)
             return true;
     return false;
 }
+
+constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                  pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata;
+
+bool StartsWithUtf16Bom(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The encoding the document declares, UTF-8 when it declares none.
+QString DeclaredOrUtf8(const QByteArray& bytes)
+{
+    const QString declared = DeclaredXmlEncoding(bytes);
+    return declared.isEmpty() ? QStringLiteral("UTF-8") : declared;
+}
+
+struct TPugiBufferFree
+{
+    void operator()(char* buffer) const { pugi::get_memory_deallocation_function()(buffer); }
+};
 } // namespace
 
 TXMLDocument::TXMLDocument() = default;
@@ -34,23 +55,58 @@ TXMLDocument::TXMLDocument() = default;
 void TXMLDocument::LoadFromBytes(const QByteArray& bytes)
 {
     QByteArray utf8;
-    QString encoding = QStringLiteral("UTF-8");
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QString encoding;
+    if (StartsWithUtf16Bom(bytes)) {
         QStringDecoder dec(QStringDecoder::Utf16);
         utf8 = QString(dec.decode(bytes)).toUtf8();
         encoding = QStringLiteral("UTF-16");
     } else {
-        const QString declared = DeclaredXmlEncoding(bytes);
-        if (!declared.isEmpty())
-            encoding = declared;
+        encoding = DeclaredOrUtf8(bytes);
         utf8 = TTextEncoding(encoding).DecodeToUtf8(bytes);
     }
-
     m_doc.reset();
-    const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
-                             pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result =
-        m_doc.load_buffer(utf8.constData(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    Accept(m_doc.load_buffer(utf8.constData(), size_t(utf8.size()), ParseOptions, pugi::encoding_utf8), encoding);
+}
+
+void TXMLDocument::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, FileErrorText(file)));
+    const qint64 size = file.size();
+    // The text goes straight into a buffer from the parser's own allocator, which the parser then owns and
+    // builds the tree in: a document of many megabytes is read once and never copied. The buffer ends in a
+    // zero, as the parser's own copy does, so that errors at the very end report the same position.
+    std::unique_ptr<char, TPugiBufferFree> buffer(
+        static_cast<char*>(pugi::get_memory_allocation_function()(size_t(size) + 1)));
+    if (!buffer)
+        throw std::bad_alloc();
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(buffer.get() + done, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != size || file.error() != QFileDevice::NoError)
+        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, FileErrorText(file)));
+    file.close();
+    buffer.get()[size] = '\0';
+
+    const QByteArray text = QByteArray::fromRawData(buffer.get(), qsizetype(size));
+    const QString encoding = DeclaredOrUtf8(text);
+    if (StartsWithUtf16Bom(text) || !TTextEncoding::IsUtf8Name(encoding)) {
+        // Other encodings are converted to UTF-8 first, a copy the parser could not avoid anyway.
+        LoadFromBytes(QByteArray(buffer.get(), qsizetype(size)));
+        return;
+    }
+    m_doc.reset();
+    Accept(m_doc.load_buffer_inplace_own(buffer.release(), size_t(size) + 1, ParseOptions, pugi::encoding_utf8),
+           encoding);
+}
+
+void TXMLDocument::Accept(const pugi::xml_parse_result& result, const QString& encoding)
+{
     if (!result) {
         m_doc.reset();
         throw Exception(Fmt(Translate("Ошибка разбора XML: %s (позиция %d)"), QString::fromUtf8(result.description()),

@@ -18,6 +18,8 @@ public:
 
     // Raises Exception with the parser's message; a DTD that declares entities is refused.
     void LoadFromBytes(const QByteArray& bytes);
+    // The same for a file's bytes; a UTF-8 document is parsed where it is read, without a copy.
+    void LoadFromFile(const QString& fileName);
     QByteArray SaveToBytes() const;
     void SaveToFile(const QString& fileName) const; // atomic: a failed save keeps the old file
     // A plain write for a work file that is packed and removed at once: not forced to the disk first.
@@ -31,6 +33,9 @@ public:
     void SetIndented(bool indented) { m_indented = indented; }
 
 private:
+    // Takes a parse's result: raises for a failed parse or a DTD with entities, else records the encoding.
+    void Accept(const pugi::xml_parse_result& result, const QString& encoding);
+
     pugi::xml_document m_doc;
     QString m_encoding = QStringLiteral("UTF-8");
     bool m_indented = false;

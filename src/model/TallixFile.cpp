@@ -12,11 +12,19 @@
 #include "base/XMLHelpers.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
 namespace {
 const QString DataXml = QStringLiteral("data.xml");
+
+// A document that does not parse is logged whole, for whoever looks into the failure.
+void LogParseError(const Exception& e, const QByteArray& data)
+{
+    WriteLog(QStringLiteral("[TTallixFile.Create] Ошибка XML: "), e.Message());
+    WriteLog(QStringLiteral("[TTallixFile.Create] Полученные данные: "), BytesToLogText(data));
+}
 
 std::unique_ptr<TXMLDocument> ParseDocument(const QByteArray& data)
 {
@@ -24,9 +32,23 @@ std::unique_ptr<TXMLDocument> ParseDocument(const QByteArray& data)
     try {
         document->LoadFromBytes(data);
     } catch (const Exception& e) {
+        if (LoggingEnabled)
+            LogParseError(e, data);
+        throw;
+    }
+    return document;
+}
+
+std::unique_ptr<TXMLDocument> ParseDocumentFile(const QString& dataFile)
+{
+    auto document = std::make_unique<TXMLDocument>();
+    try {
+        document->LoadFromFile(dataFile);
+    } catch (const Exception& e) {
         if (LoggingEnabled) {
-            WriteLog(QStringLiteral("[TTallixFile.Create] Ошибка XML: "), e.Message());
-            WriteLog(QStringLiteral("[TTallixFile.Create] Полученные данные: "), BytesToLogText(data));
+            // The parse consumed its buffer: the file is read once more, only for the log.
+            QFile file(dataFile);
+            LogParseError(e, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
         }
         throw;
     }
@@ -44,7 +66,16 @@ TTallixFile::~TTallixFile() = default;
 
 std::unique_ptr<TTallixFile> TTallixFile::Create(const QByteArray& data, const QString& fileName)
 {
-    std::unique_ptr<TXMLDocument> document = ParseDocument(data);
+    return Build(ParseDocument(data), fileName);
+}
+
+std::unique_ptr<TTallixFile> TTallixFile::CreateFromFile(const QString& dataFile, const QString& fileName)
+{
+    return Build(ParseDocumentFile(dataFile), fileName);
+}
+
+std::unique_ptr<TTallixFile> TTallixFile::Build(std::unique_ptr<TXMLDocument> document, const QString& fileName)
+{
     std::unique_ptr<TTallixFile> file(new TTallixFile(std::move(document), fileName));
     TXMLNode root = file->m_node;
     if (!SameNameNoCase(root, "tallix"))

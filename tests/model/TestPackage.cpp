@@ -141,9 +141,14 @@ void TestPackage::parseErrorIsLoggedWhenLoggingIsOn()
     QVERIFY(!QFile::exists(LogFileName()));
     LoggingEnabled = true;
     QVERIFY_THROWS_EXCEPTION(Exception, TTallixFile::Create("<tallix><info>", QString()));
+    // From the work file too, though its parse used up the bytes it read.
+    TTempDir work;
+    WriteFileBytes(work.FilePath("data.xml"), "<tallix><info>");
+    QVERIFY_THROWS_EXCEPTION(Exception, TTallixFile::CreateFromFile(work.FilePath("data.xml"), QString()));
     LoggingEnabled = false;
     const QString log = QString::fromUtf8(ReadFileBytes(LogFileName()));
-    QCOMPARE(log.count(QStringLiteral("<<<msg>>> ")), 2);
+    QCOMPARE(log.count(QStringLiteral("<<<msg>>> ")), 4);
+    QCOMPARE(log.count(QStringLiteral("([TTallixFile.Create] Полученные данные: ) = \"<tallix><info>\"")), 2);
     QVERIFY(log.contains(QStringLiteral("([TTallixFile.Create] Ошибка XML: ) = \"Ошибка разбора XML: ")));
     QVERIFY(log.contains(QStringLiteral("([TTallixFile.Create] Полученные данные: ) = \"<tallix><info>\"")));
 }

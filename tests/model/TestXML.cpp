@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
 #include "base/Exception.h"
+#include "base/Helpers.h"
 #include "base/XMLHelpers.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 
 namespace {
@@ -51,6 +53,8 @@ private slots:
     void windows1251KeepsCharactersTheEncodingLacks();
     void utf8RoundTripKeepsEverything();
     void refusesEntityDeclarationsAndBrokenXml();
+    void fileLoadMatchesBytesLoad_data();
+    void fileLoadMatchesBytesLoad();
 
     void lookupMessages_data();
     void lookupMessages();
@@ -135,6 +139,51 @@ void TestXML::refusesEntityDeclarationsAndBrokenXml()
         QVERIFY2(e.Message().startsWith(QStringLiteral("Ошибка разбора XML: ")), qPrintable(e.Message()));
     }
     QVERIFY_THROWS_EXCEPTION(Exception, doc.LoadFromBytes("<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>"));
+    QVERIFY_THROWS_EXCEPTION(Exception, doc.LoadFromFile(QDir::tempPath() + "/no-such-folder-for-tallix/doc.xml"));
+}
+
+void TestXML::fileLoadMatchesBytesLoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray mixed = ReadFileBytes(TestDataPath("xml/utf8-mixed.xml"));
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("utf-8") << mixed;
+    QTest::newRow("utf-8 with BOM") << "\xEF\xBB\xBF" + mixed;
+    QTest::newRow("windows-1251") << ReadFileBytes(TestDataPath("xml/cp1251.xml"));
+    QTest::newRow("utf-16 with BOM") << QByteArray(utf16.encode(QString::fromUtf8(mixed)));
+    // The document's last byte closes its last element or its text: nothing after it to spare.
+    QTest::newRow("ends at the last tag") << QByteArray("<a b=\"1\">текст</a>");
+    QTest::newRow("ends inside text") << QByteArray("<a/>tail");
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("broken") << ReadFileBytes(TestDataPath("xml/broken.xml"));
+    QTest::newRow("truncated") << mixed.left(mixed.size() / 2);
+    QTest::newRow("entities") << ReadFileBytes(TestDataPath("xml/entities.xml"));
+    QTest::newRow("unknown encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>");
+}
+
+// A file's bytes are parsed where they were read: the result, or the refusal, is the same as from the bytes.
+void TestXML::fileLoadMatchesBytesLoad()
+{
+    QFETCH(QByteArray, bytes);
+    TTempDir dir;
+    WriteFileBytes(dir.FilePath("doc.xml"), bytes);
+    TXMLDocument fromBytes, fromFile;
+    QString bytesError = "none", fileError = "none";
+    try {
+        fromBytes.LoadFromBytes(bytes);
+    } catch (const Exception& e) {
+        bytesError = e.Message();
+    }
+    try {
+        fromFile.LoadFromFile(dir.FilePath("doc.xml"));
+    } catch (const Exception& e) {
+        fileError = e.Message();
+    }
+    QCOMPARE(fileError, bytesError);
+    QCOMPARE(fromFile.Encoding(), fromBytes.Encoding());
+    QCOMPARE(fromFile.SaveToBytes(), fromBytes.SaveToBytes());
+    QString where;
+    QVERIFY2(SameTree(fromFile.Doc(), fromBytes.Doc(), &where), qPrintable(where));
 }
 
 void TestXML::lookupMessages_data()
