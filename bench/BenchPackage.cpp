@@ -167,8 +167,8 @@ void RawSave(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(OursOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OursOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(OursSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RawSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 

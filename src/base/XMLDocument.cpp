@@ -43,11 +43,6 @@ QString DeclaredOrUtf8(const QByteArray& bytes)
     const QString declared = DeclaredXmlEncoding(bytes);
     return declared.isEmpty() ? QStringLiteral("UTF-8") : declared;
 }
-
-struct TPugiBufferFree
-{
-    void operator()(char* buffer) const { pugi::get_memory_deallocation_function()(buffer); }
-};
 } // namespace
 
 TXMLDocument::TXMLDocument() = default;
@@ -68,41 +63,40 @@ void TXMLDocument::LoadFromBytes(const QByteArray& bytes)
     Accept(m_doc.load_buffer(utf8.constData(), size_t(utf8.size()), ParseOptions, pugi::encoding_utf8), encoding);
 }
 
-void TXMLDocument::LoadFromFile(const QString& fileName)
+void TXMLText::TFree::operator()(char* data) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, FileErrorText(file)));
-    const qint64 size = file.size();
-    // The text goes straight into a buffer from the parser's own allocator, which the parser then owns and
-    // builds the tree in: a document of many megabytes is read once and never copied. The buffer ends in a
-    // zero, as the parser's own copy does, so that errors at the very end report the same position.
-    std::unique_ptr<char, TPugiBufferFree> buffer(
-        static_cast<char*>(pugi::get_memory_allocation_function()(size_t(size) + 1)));
-    if (!buffer)
-        throw std::bad_alloc();
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(buffer.get() + done, size - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != size || file.error() != QFileDevice::NoError)
-        throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, FileErrorText(file)));
-    file.close();
-    buffer.get()[size] = '\0';
+    pugi::get_memory_deallocation_function()(data);
+}
 
-    const QByteArray text = QByteArray::fromRawData(buffer.get(), qsizetype(size));
-    const QString encoding = DeclaredOrUtf8(text);
-    if (StartsWithUtf16Bom(text) || !TTextEncoding::IsUtf8Name(encoding)) {
+void TXMLText::Reserve(size_t capacity)
+{
+    if (capacity <= m_capacity && m_data)
+        return;
+    // From the parser's own allocator, since the parser frees what it takes over; one byte more for the zero
+    // the parser's own copies end in, so that errors at the very end report the same position.
+    std::unique_ptr<char, TFree> data(static_cast<char*>(pugi::get_memory_allocation_function()(capacity + 1)));
+    if (!data)
+        throw std::bad_alloc();
+    if (m_size)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+void TXMLDocument::LoadFromText(TXMLText text)
+{
+    text.Reserve(text.Size());
+    const QByteArray view = QByteArray::fromRawData(text.Data(), qsizetype(text.Size()));
+    const QString encoding = DeclaredOrUtf8(view);
+    if (StartsWithUtf16Bom(view) || !TTextEncoding::IsUtf8Name(encoding)) {
         // Other encodings are converted to UTF-8 first, a copy the parser could not avoid anyway.
-        LoadFromBytes(QByteArray(buffer.get(), qsizetype(size)));
+        LoadFromBytes(text.ToBytes());
         return;
     }
+    text.Data()[text.Size()] = '\0';
     m_doc.reset();
-    Accept(m_doc.load_buffer_inplace_own(buffer.release(), size_t(size) + 1, ParseOptions, pugi::encoding_utf8),
-           encoding);
+    const size_t size = text.Size() + 1;
+    Accept(m_doc.load_buffer_inplace_own(text.m_data.release(), size, ParseOptions, pugi::encoding_utf8), encoding);
 }
 
 void TXMLDocument::Accept(const pugi::xml_parse_result& result, const QString& encoding)

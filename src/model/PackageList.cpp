@@ -61,18 +61,19 @@ TTallixFile* TPackageList::Open(const QString& fileName, bool* alreadyOpen)
     std::unique_ptr<TTallixFile> package;
     {
         TTempDir work;
-        UnzipFile(fileName, QStringLiteral("*.xml"), work.Path());
+        // data.xml is written to the work folder and kept in memory: the parse takes the bytes as they came.
+        TXMLText text;
+        UnzipFile(fileName, QStringLiteral("*.xml"), work.Path(), QStringLiteral("data.xml"), &text);
         const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
-        const QFileInfo dataInfo(dataFile);
         // The user reads first which of their files is wrong; the work file follows for whoever helps them.
-        if (!dataInfo.isFile())
+        if (!QFileInfo(dataFile).isFile())
             throw Exception(
                 Fmt(Translate("Файл \"%s\" не является пакетом: в нем нет документа \"data.xml\"."), fileName) +
                 QLatin1Char('\n') +
                 Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
-        if (dataInfo.size() == 0)
+        if (text.Size() == 0)
             return nullptr; // an empty document adds nothing, as with Add
-        package = TTallixFile::CreateFromFile(dataFile, fileName);
+        package = TTallixFile::Create(std::move(text), fileName);
     }
     return Insert(std::move(package));
 }

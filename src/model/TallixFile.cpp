@@ -12,7 +12,6 @@
 #include "base/XMLHelpers.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -39,17 +38,16 @@ std::unique_ptr<TXMLDocument> ParseDocument(const QByteArray& data)
     return document;
 }
 
-std::unique_ptr<TXMLDocument> ParseDocumentFile(const QString& dataFile)
+std::unique_ptr<TXMLDocument> ParseDocument(TXMLText text)
 {
+    // The parse uses the text up: the log, when it is on, needs its own copy.
+    const QByteArray forLog = LoggingEnabled ? text.ToBytes() : QByteArray();
     auto document = std::make_unique<TXMLDocument>();
     try {
-        document->LoadFromFile(dataFile);
+        document->LoadFromText(std::move(text));
     } catch (const Exception& e) {
-        if (LoggingEnabled) {
-            // The parse consumed its buffer: the file is read once more, only for the log.
-            QFile file(dataFile);
-            LogParseError(e, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-        }
+        if (LoggingEnabled)
+            LogParseError(e, forLog);
         throw;
     }
     return document;
@@ -69,9 +67,9 @@ std::unique_ptr<TTallixFile> TTallixFile::Create(const QByteArray& data, const Q
     return Build(ParseDocument(data), fileName);
 }
 
-std::unique_ptr<TTallixFile> TTallixFile::CreateFromFile(const QString& dataFile, const QString& fileName)
+std::unique_ptr<TTallixFile> TTallixFile::Create(TXMLText text, const QString& fileName)
 {
-    return Build(ParseDocumentFile(dataFile), fileName);
+    return Build(ParseDocument(std::move(text)), fileName);
 }
 
 std::unique_ptr<TTallixFile> TTallixFile::Build(std::unique_ptr<TXMLDocument> document, const QString& fileName)

@@ -18,8 +18,8 @@ class TTallixFile : public TReportNode
 public:
     // Builds the package from the bytes of its "data.xml"; raises when the document is not a package.
     static std::unique_ptr<TTallixFile> Create(const QByteArray& data, const QString& fileName);
-    // The same from the "data.xml" file itself, read straight into the parser.
-    static std::unique_ptr<TTallixFile> CreateFromFile(const QString& dataFile, const QString& fileName);
+    // The same from the text of "data.xml", which the document takes over.
+    static std::unique_ptr<TTallixFile> Create(TXMLText text, const QString& fileName);
     ~TTallixFile() override;
 
     bool GetModified() const override;

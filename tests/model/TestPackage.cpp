@@ -4,6 +4,7 @@
 #include "base/Helpers.h"
 #include "base/Log.h"
 #include "model/Archive.h"
+#include "model/PackageList.h"
 #include "model/Rep.h"
 #include "base/TextEncoding.h"
 #include "model/TallixFile.h"
@@ -141,10 +142,12 @@ void TestPackage::parseErrorIsLoggedWhenLoggingIsOn()
     QVERIFY(!QFile::exists(LogFileName()));
     LoggingEnabled = true;
     QVERIFY_THROWS_EXCEPTION(Exception, TTallixFile::Create("<tallix><info>", QString()));
-    // From the work file too, though its parse used up the bytes it read.
+    // Opened from a package too, though the parse uses up the bytes it was given.
     TTempDir work;
     WriteFileBytes(work.FilePath("data.xml"), "<tallix><info>");
-    QVERIFY_THROWS_EXCEPTION(Exception, TTallixFile::CreateFromFile(work.FilePath("data.xml"), QString()));
+    ZipFiles(work.FilePath("broken.pkg"), "data.xml", work.Path());
+    TPackageList packages;
+    QVERIFY_THROWS_EXCEPTION(Exception, packages.Open(work.FilePath("broken.pkg")));
     LoggingEnabled = false;
     const QString log = QString::fromUtf8(ReadFileBytes(LogFileName()));
     QCOMPARE(log.count(QStringLiteral("<<<msg>>> ")), 4);

@@ -1,11 +1,12 @@
 #include "TestSupport.h"
 
 #include "base/Exception.h"
-#include "base/Helpers.h"
 #include "base/XMLHelpers.h"
 
 #include <QStringEncoder>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 // Structural equality of two subtrees: node kinds, names, values and attributes in order.
@@ -53,8 +54,8 @@ private slots:
     void windows1251KeepsCharactersTheEncodingLacks();
     void utf8RoundTripKeepsEverything();
     void refusesEntityDeclarationsAndBrokenXml();
-    void fileLoadMatchesBytesLoad_data();
-    void fileLoadMatchesBytesLoad();
+    void textLoadMatchesBytesLoad_data();
+    void textLoadMatchesBytesLoad();
 
     void lookupMessages_data();
     void lookupMessages();
@@ -139,10 +140,9 @@ void TestXML::refusesEntityDeclarationsAndBrokenXml()
         QVERIFY2(e.Message().startsWith(QStringLiteral("Ошибка разбора XML: ")), qPrintable(e.Message()));
     }
     QVERIFY_THROWS_EXCEPTION(Exception, doc.LoadFromBytes("<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>"));
-    QVERIFY_THROWS_EXCEPTION(Exception, doc.LoadFromFile(QDir::tempPath() + "/no-such-folder-for-tallix/doc.xml"));
 }
 
-void TestXML::fileLoadMatchesBytesLoad_data()
+void TestXML::textLoadMatchesBytesLoad_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray mixed = ReadFileBytes(TestDataPath("xml/utf8-mixed.xml"));
@@ -161,29 +161,30 @@ void TestXML::fileLoadMatchesBytesLoad_data()
     QTest::newRow("unknown encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>");
 }
 
-// A file's bytes are parsed where they were read: the result, or the refusal, is the same as from the bytes.
-void TestXML::fileLoadMatchesBytesLoad()
+// Text the document takes over is parsed where it lies: the result, or the refusal, is the same as from bytes.
+void TestXML::textLoadMatchesBytesLoad()
 {
     QFETCH(QByteArray, bytes);
-    TTempDir dir;
-    WriteFileBytes(dir.FilePath("doc.xml"), bytes);
-    TXMLDocument fromBytes, fromFile;
-    QString bytesError = "none", fileError = "none";
+    TXMLText text{size_t(bytes.size())};
+    std::memcpy(text.Data(), bytes.constData(), size_t(bytes.size()));
+    text.SetSize(size_t(bytes.size()));
+    TXMLDocument fromBytes, fromText;
+    QString bytesError = "none", textError = "none";
     try {
         fromBytes.LoadFromBytes(bytes);
     } catch (const Exception& e) {
         bytesError = e.Message();
     }
     try {
-        fromFile.LoadFromFile(dir.FilePath("doc.xml"));
+        fromText.LoadFromText(std::move(text));
     } catch (const Exception& e) {
-        fileError = e.Message();
+        textError = e.Message();
     }
-    QCOMPARE(fileError, bytesError);
-    QCOMPARE(fromFile.Encoding(), fromBytes.Encoding());
-    QCOMPARE(fromFile.SaveToBytes(), fromBytes.SaveToBytes());
+    QCOMPARE(textError, bytesError);
+    QCOMPARE(fromText.Encoding(), fromBytes.Encoding());
+    QCOMPARE(fromText.SaveToBytes(), fromBytes.SaveToBytes());
     QString where;
-    QVERIFY2(SameTree(fromFile.Doc(), fromBytes.Doc(), &where), qPrintable(where));
+    QVERIFY2(SameTree(fromText.Doc(), fromBytes.Doc(), &where), qPrintable(where));
 }
 
 void TestXML::lookupMessages_data()
