@@ -189,7 +189,7 @@ void Save(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Save)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char** argv)

@@ -133,39 +133,6 @@ QString MemberReason(const QString& name, int code)
     throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
 }
 
-// Reads a member whole into kept. The declared size is only a first guess: the data decides, within the limit.
-void ReadMember(zip_file_t* member, const QString& name, const QString& source, zip_uint64_t declared, TXMLText& kept)
-{
-    kept.SetSize(0);
-    kept.Reserve(size_t(declared));
-    auto read = [&](char* into, zip_uint64_t size) {
-        const zip_int64_t n = zip_fread(member, into, size);
-        if (n < 0)
-            RaiseDamaged(source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member))));
-        return zip_uint64_t(n);
-    };
-    zip_uint64_t total = 0;
-    for (;;) {
-        if (total == kept.Capacity()) {
-            // Full as declared: one byte more tells the end from a member that is longer than it says.
-            char next = 0;
-            if (read(&next, 1) == 0)
-                break;
-            if (total + 1 > MaxMemberSize)
-                RaiseTooLarge(name);
-            kept.Reserve(size_t(std::min<zip_uint64_t>(std::max<zip_uint64_t>(total * 2, 1 << 20), MaxMemberSize)));
-            kept.Data()[total++] = next;
-            kept.SetSize(size_t(total));
-            continue;
-        }
-        const zip_uint64_t n = read(kept.Data() + total, kept.Capacity() - total);
-        if (n == 0)
-            break;
-        total += n;
-        kept.SetSize(size_t(total));
-    }
-}
-
 void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target, const QString& source,
                    TXMLText* kept)
 {
@@ -188,27 +155,51 @@ void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QSt
         if (out.write(data, size) != size)
             throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
     };
+    const auto read = [&](char* into, zip_uint64_t size) {
+        const zip_int64_t n = zip_fread(member.get(), into, size);
+        if (n < 0)
+            RaiseDamaged(source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member.get()))));
+        return zip_uint64_t(n);
+    };
+    constexpr zip_uint64_t Chunk = 256 * 1024;
+    std::vector<char> scratch(kept ? 0 : Chunk);
     if (kept) {
-        // Deflate packs at most about a thousand to one: a header claiming more only earns what its data can hold.
+        // The declared size is only a first guess, the data decides within the limit; and Deflate packs at most
+        // about a thousand to one, so a header claiming more only earns what its data can hold.
         zip_uint64_t guess = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         if (st.valid & ZIP_STAT_COMP_SIZE)
             guess = std::min(guess, st.comp_size * 1100 + 65536);
-        ReadMember(member.get(), name, source, guess, *kept);
-        write(kept->Data(), qint64(kept->Size()));
-    } else {
-        std::vector<char> buffer(256 * 1024);
-        zip_uint64_t total = 0;
-        for (;;) {
-            const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
-            if (n < 0)
-                RaiseDamaged(source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member.get()))));
+        kept->SetSize(0);
+        kept->Reserve(size_t(guess));
+    }
+    zip_uint64_t total = 0;
+    for (;;) {
+        char* into = scratch.data();
+        zip_uint64_t n = 0;
+        if (kept && total == kept->Capacity()) {
+            // Full as declared: one byte more tells the end from a member that is longer than it says.
+            char next = 0;
+            if (read(&next, 1) == 0)
+                break;
+            kept->Reserve(
+                size_t(std::min<zip_uint64_t>(std::max<zip_uint64_t>(total * 2, 1 << 20), MaxMemberSize + 1)));
+            into = kept->Data() + total;
+            *into = next;
+            n = 1;
+        } else {
+            if (kept)
+                into = kept->Data() + total;
+            n = read(into, kept ? std::min<zip_uint64_t>(Chunk, kept->Capacity() - total) : Chunk);
             if (n == 0)
                 break;
-            total += zip_uint64_t(n);
-            if (total > MaxMemberSize)
-                RaiseTooLarge(name);
-            write(buffer.data(), n);
         }
+        total += n;
+        if (total > MaxMemberSize)
+            RaiseTooLarge(name);
+        if (kept)
+            kept->SetSize(size_t(total));
+        // Each piece is written while it is still in the processor's cache.
+        write(into, qint64(n));
     }
     if (!out.flush())
         throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
