@@ -50,6 +50,8 @@ private slots:
     void cleanup();
 
     void startsEmptyWithCaptionAndRules();
+    void commandsFollowThePackageState_data();
+    void commandsFollowThePackageState();
     void commandLineOpensAfterShow();
     void dropStopsAtDamagedFile();
     void reopeningOnlyFocuses();
@@ -118,6 +120,58 @@ void TestMainWindow::startsEmptyWithCaptionAndRules()
     QVERIFY(!w.findChild<QAction*>("actCascade")->isEnabled() && !w.findChild<QAction*>("actTile")->isEnabled());
     QCOMPARE(ReadSetting("SaveLocalization").toString(),
              IncludeTrailingBackslash(QDir::toNativeSeparators(m_program->Path())) + "localization.xml");
+}
+
+void TestMainWindow::commandsFollowThePackageState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("disabled");
+    const QStringList packageCommands{"actSavePackage", "actSavePackageAs", "actClosePackage", "actLoadVenlorLocalization",
+                                      "actLoadFileLocalization", "actSaveLocalization", "actUpLoadPackage"};
+    QTest::newRow("no package") << "none" << packageCommands;
+    // A downloaded package has no file to save to until "Сохранить пакет как...".
+    QTest::newRow("downloaded") << "downloaded" << QStringList{"actSavePackage"};
+    QTest::newRow("downloaded, then saved as") << "saved as" << QStringList{};
+    QTest::newRow("opened from a file") << "opened" << QStringList{};
+    QTest::newRow("closed again") << "closed" << packageCommands;
+}
+
+// Every menu command, enabled exactly when its rule says so; the rest of the menu is always enabled.
+void TestMainWindow::commandsFollowThePackageState()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, disabled);
+    TfmReports& w = *m_window;
+    if (state == "downloaded" || state == "saved as") {
+        w.AddPackage(Minimal(), QString());
+        w.CurrentPackage()->MarkReportsModified();
+    }
+    if (state == "saved as") {
+        (*m_messages)->FileNames.push_back({m_files->FilePath("saved")});
+        w.UpdateActions();
+        w.actSavePackageAs->trigger();
+        QCOMPARE(QFileInfo(w.CurrentPackage()->FileName()).fileName(), QStringLiteral("saved.pkg"));
+    }
+    if (state == "opened" || state == "closed")
+        w.OpenPackageFile(WritePackage(m_files->FilePath("a.pkg"), Minimal()));
+    if (state == "closed") {
+        w.UpdateActions();
+        w.actClosePackage->trigger();
+        QCOMPARE(w.PackageModel()->PackageCount(), 0);
+    }
+    w.UpdateActions();
+    const QStringList commands{"actLoadPackages", "actSavePackage", "actSavePackageAs", "actClosePackage",
+                               "actLoadVenlorLocalization", "actLoadFileLocalization", "actSaveLocalization",
+                               "actDownLoadPackage", "actUpLoadPackage", "actConnectSetup", "actVenlorDBSetup",
+                               "miLog", "mRu", "mUa", "actHelp", "actAbout"};
+    QStringList gotDisabled;
+    for (const QString& name : commands) {
+        auto* action = w.findChild<QAction*>(name);
+        QVERIFY2(action, qPrintable(name));
+        if (!action->isEnabled())
+            gotDisabled << name;
+    }
+    QCOMPARE(gotDisabled, disabled);
 }
 
 void TestMainWindow::commandLineOpensAfterShow()

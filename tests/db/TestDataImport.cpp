@@ -18,33 +18,12 @@ const QByteArray Venlor6Sql = "<sql order=\"aoThrough\">select S.FACULTY_ID, S.C
 const QByteArray Venlor5Order = "<sql order=\"aoByname\">";
 const QByteArray ByNameWhere = "where S.ENTRY_DATE &lt;= :D2 and (S.LEAVE_DATE is null or S.LEAVE_DATE &gt;= :D1)\ngroup by 1, 2, 3, 4, 5, 6</sql>\n        </venlor5>";
 
-// The sample's course list leaves the fifth course out on purpose; these tests want every course.
-const std::pair<QByteArray, QByteArray> AllCourses{"              <item id=\"5\" value=\"\"/>\n", ""};
-// Citizenship is no part of the report's key: one citizenship gives one row per key.
-const std::pair<QByteArray, QByteArray> OneCitizenship{"where S.ENTRY_DATE &lt;= :D2", "where S.CITIZENSHIP = 'UA' and S.ENTRY_DATE &lt;= :D2"};
 
 QString Caption(TReport* report)
 {
     return report->GetCaption();
 }
 
-// Rows of a query on the file as the owner sees them, outside the program's connection.
-QString CountOf(const QString& database, const QString& sql)
-{
-    TDatabase db;
-    db.DBName = database;
-    db.UserName = QStringLiteral("SYSDBA");
-    db.Open();
-    TTransaction tr(db, TTransaction::tmReadOnly);
-    TStatement q(db, &tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    const QString text = q.FieldText(0);
-    q.Close();
-    tr.Commit();
-    db.Close();
-    return text;
-}
 } // namespace
 
 class TestDataImport : public QObject
@@ -140,13 +119,12 @@ void TestDataImport::importsTheSampleRows_data()
         << "ssVenlor5" << TReplacements{{"as CNT2_K\nfrom STUDENT S", "as CNT2_K, 'x' as NOT_A_FIELD\nfrom STUDENT S"}};
 }
 
-// The rows of the demo database land in the report; existing sample rows (other database codes) stay.
+// The rows of the demo database land in the report without a skipped row; existing sample rows (other database
+// codes) stay.
 void TestDataImport::importsTheSampleRows()
 {
     QFETCH(QString, softSupport);
     QFETCH(TReplacements, replacements);
-    replacements.push_back(AllCourses);
-    replacements.push_back(OneCitizenship);
     TImportWorld w(SampleXml(replacements), m_demo, softSupport);
     TMemDataSet& data = w.Session->Data();
     data.SetFiltered(false);
@@ -163,9 +141,9 @@ void TestDataImport::importsTheSampleRows()
     QCOMPARE(w.Report->UniqueValues()->Count(), before + added);
 
     // Counts imported into the day-time budget column add up to the database's own count.
-    const QString students = CountOf(m_demo, QStringLiteral(
+    const QString students = QueryText(m_demo, QStringLiteral(
         "select count(*) from STUDENT where ENTRY_DATE <= '2023-12-31' and (LEAVE_DATE is null or LEAVE_DATE >= "
-        "'2023-01-01') and FORM_ID = 1 and FIN = 'b' and CITIZENSHIP = 'UA'"));
+        "'2023-01-01') and FORM_ID = 1 and FIN = 'b'"));
     const int field = data.FieldByName(QStringLiteral("cnt1_b"));
     const int dbcode = data.FieldByName(QStringLiteral("dbcode"));
     const int specialty = data.FieldByName(QStringLiteral("specialty"));
@@ -206,7 +184,7 @@ void TestDataImport::secondImportSkipsExistingKeys()
 void TestDataImport::unknownGuideKeySkipsTheRow()
 {
     // Faculty 14 is not in the package's guide: its rows are new but cannot be imported.
-    TImportWorld w(SampleXml({{"<item id=\"14\" val=\"Економічний\" dean=\"Мельник Т. С.\"/>", ""}, AllCourses}), m_demo);
+    TImportWorld w(SampleXml({{"<item id=\"14\" val=\"Економічний\" dean=\"Мельник Т. С.\"/>", ""}}), m_demo);
     TMemDataSet& data = w.Session->Data();
     data.SetFiltered(false);
     QCOMPARE(ErrorOf([&] { DataImport(w.Report, data); }), QString());
@@ -241,7 +219,7 @@ void TestDataImport::emptyResultLogsHeaderOnly()
     QCOMPARE(ErrorOf([&] { DataImport(w.Report, w.Session->Data()); }), QString());
     QStringList expected{"|Импорт данных из: Venlor 5", "Подготовка к импорту данных из \"Venlor 5\"", "Метод импорта: \"aoByname\""};
     expected << dates
-             << QStringList{"Порядок полей ключа:", "faculty_course_dbcode_level", "", "Выполнение запроса.", "Импорт данных.",
+             << QStringList{"Порядок полей ключа:", "faculty_course_dbcode_level_citizenship", "", "Выполнение запроса.", "Импорт данных.",
                             "==========================", "Импорт завершен", "|finished"};
     QCOMPARE(w.Ui().ProcessLines, expected);
     QCOMPARE(w.Session->Data().RecordCount(), before);
@@ -252,10 +230,11 @@ void TestDataImport::errorWhileFillingCancelsTheRow_data()
     QTest::addColumn<QString>("softSupport");
     QTest::addColumn<TReplacements>("replacements");
     QTest::addColumn<QString>("error");
-    // Four columns give the key, the speciality (order 4) is missing.
+    // Six columns give the key and the speciality, the counts are missing.
     QTest::newRow("through with too few columns")
         << "ssVenlor6"
-        << TReplacements{{Venlor6Sql, "<sql order=\"aoThrough\">select distinct S.FACULTY_ID, S.COURSE, SP.ID, SP.LEVEL_ID from "
+        << TReplacements{{Venlor6Sql, "<sql order=\"aoThrough\">select distinct S.FACULTY_ID, S.COURSE, SP.ID, SP.LEVEL_ID, SP.NAME, "
+                                      "S.CITIZENSHIP from "
                                       "STUDENT S join SPECIALITY SP on SP.ID = S.SPECIALITY_ID</sql><x>"},
                          {"group by 1, 2, 3, 4, 5, 6</sql>\n        </venlor6>", "</x>\n        </venlor6>"}}
         << "(14)TReport.DataImport: ";
@@ -305,8 +284,8 @@ void TestDataImport::packageSqlCannotWrite()
     QFETCH(QByteArray, sql);
     QTemporaryDir dir;
     const QString db = CopyDemoDatabase(dir.path());
-    const QString students = CountOf(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT"));
-    const QString faculties = CountOf(db, QStringLiteral("select count(*) from FACULTY"));
+    const QString students = QueryText(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT"));
+    const QString faculties = QueryText(db, QStringLiteral("select count(*) from FACULTY"));
     TImportWorld w(SampleXml({{Venlor5Order, "<sql order=\"aoByname\">" + sql + "</sql><x>"},
                               {"group by 1, 2, 3, 4, 5, 6</sql>\n        </venlor5>", "</x>\n        </venlor5>"}}),
                    db);
@@ -315,8 +294,8 @@ void TestDataImport::packageSqlCannotWrite()
     const QString error = ErrorOf([&] { DataImport(w.Report, w.Session->Data()); });
     QVERIFY2(error.contains(QLatin1String("read-only")), qPrintable(error));
     w.DM.DB.Close();
-    QCOMPARE(CountOf(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT")), students);
-    QCOMPARE(CountOf(db, QStringLiteral("select count(*) from FACULTY")), faculties);
+    QCOMPARE(QueryText(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT")), students);
+    QCOMPARE(QueryText(db, QStringLiteral("select count(*) from FACULTY")), faculties);
     QCOMPARE(w.Session->Data().RecordCount(), before);
 }
 

@@ -24,34 +24,25 @@
 namespace {
 using TReplacements = std::vector<std::pair<QByteArray, QByteArray>>;
 
-// The sample with guides named after the report's parameters and a column per list kind.
+// The sample with a column outside any list kind, a citizenship its guide does not name and column settings
+// missing a title and a width.
 TReplacements ListReplacements()
 {
     return {
-        {"        <guide name=\"kind\"",
-         "        <guide name=\"faculty\" key=\"r-f\" title=\"Факультет\" version=\"1\" kind=\"static\"><columns><column attr=\"val\" kind=\"static\"/></columns>"
-         "<items><item id=\"11\" val=\"КН\"/><item id=\"12\" val=\"МІ\"/></items></guide>\n"
-         "        <guide name=\"course\" key=\"r-c\" title=\"Курс\" version=\"1\" kind=\"static\"><columns><column attr=\"val\" kind=\"static\"/></columns>"
-         "<items><item id=\"1\" val=\"перший\"/></items></guide>\n"
-         "        <guide name=\"level\" key=\"r-l\" title=\"Рівень\" version=\"1\" kind=\"static\"><columns><column attr=\"val\" kind=\"static\"/></columns>"
-         "<items><item id=\"1\" val=\"Бакалавр\"/></items></guide>\n"
-         "        <guide name=\"citizenship\" key=\"r-z\" title=\"Громадянство\" version=\"1\" kind=\"static\"><columns><column attr=\"val\" kind=\"static\"/></columns>"
-         "<items><item id=\"XX\" val=\"Іноземці\"/></items></guide>\n"
-         "        <guide name=\"kind\""},
+        {"<item id=\"UA\" val=\"Україна\"/>", ""},
         {"          <field name=\"note\"",
-         "          <repeater paramname=\"kind\"><source><item id=\"students\" value=\"Студенти\"/></source><content>"
-         "<field name=\"list_%s\" title=\"%s\" datatype=\"dtInteger\"/></content></repeater>\n"
+         "          <repeater paramname=\"part\"><source><item id=\"a\" value=\"A\"/></source><content>"
+         "<field name=\"extra_%s\" title=\"%s\" datatype=\"dtInteger\"/></content></repeater>\n"
          "          <field name=\"note\""},
-        {"  and S.CITIZENSHIP = :CITIZENSHIP and S.FORM_ID = :FORM and S.FIN = :FIN\n", "  and S.CITIZENSHIP &lt;&gt; :CITIZENSHIP\n"},
         {"<FIELD attrname=\"cnt2_k\" fieldtype=\"i4\"/>",
-         "<FIELD attrname=\"cnt2_k\" fieldtype=\"i4\"/><FIELD attrname=\"list_students\" fieldtype=\"i4\"/>"},
+         "<FIELD attrname=\"cnt2_k\" fieldtype=\"i4\"/><FIELD attrname=\"extra_a\" fieldtype=\"i4\"/>"},
         {"<BIRTH_DATE title=\"Дата народження\" width=\"100\"/>", "<BIRTH_DATE width=\"abc\"/>"},
         {"<RECORD_BOOK title=\"Залікова книжка\" width=\"110\"/>", ""},
     };
 }
 
 const QStringList FirstRowParams{"faculty=11", "course=1", "level=1", "citizenship=UA"};
-const QStringList FirstRowDisplay{"Факультет=КН", "Курс=перший", "Рівень=Бакалавр", "Громадянство="};
+const QStringList FirstRowDisplay{"Факультет=Комп'ютерних наук", "Курс=1 курс", "Освітній рівень=Бакалавр", "Громадянство="};
 
 QString CountOf(TDMVenlor& dm, const QString& sql)
 {
@@ -113,11 +104,13 @@ void TestPersonList::request_data()
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QStringList>("display");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("kind column") << "list_students" << FirstRowParams << FirstRowDisplay << "students";
-    QTest::newRow("letter case of the column") << "LIST_Students" << FirstRowParams << FirstRowDisplay << "students";
-    // Other repeater levels become parameters shown as they are.
-    QTest::newRow("column without kind") << "cnt2_k" << FirstRowParams + QStringList{"form=2", "fin=k"}
-                                         << FirstRowDisplay + QStringList{"form=2", "fin=k"} << "";
+    // The level named "kind" gives the list kind; the other levels become parameters shown as they are.
+    QTest::newRow("kind column") << "cnt2_k" << FirstRowParams + QStringList{"form=2", "fin=k"}
+                                 << FirstRowDisplay + QStringList{"form=2", "fin=k"} << "students";
+    QTest::newRow("letter case of the column") << "CNT1_b" << FirstRowParams + QStringList{"form=1", "fin=b"}
+                                               << FirstRowDisplay + QStringList{"form=1", "fin=b"} << "students";
+    QTest::newRow("column without kind") << "extra_a" << FirstRowParams + QStringList{"part=a"}
+                                         << FirstRowDisplay + QStringList{"part=a"} << "";
     QTest::newRow("plain column") << "specialty" << FirstRowParams << FirstRowDisplay << "";
     QTest::newRow("no column") << "" << FirstRowParams << FirstRowDisplay << "";
 }
@@ -140,8 +133,7 @@ void TestPersonList::request()
 
 void TestPersonList::missingParameterGuide()
 {
-    // The sample names no guide after its parameters.
-    TImportWorld w(SampleXml(), m_demo);
+    TImportWorld w(SampleXml({{"<guide name=\"faculty\"", "<guide name=\"faculty-old\""}}), m_demo);
     QCOMPARE(ErrorOf([&] { w.Session->PersonListRequest(QStringLiteral("cnt1_b")); }),
              QStringLiteral("Не найден справочник: \"faculty\""));
 }
@@ -206,7 +198,7 @@ void TestPersonList::queryErrorShowsSqlAndParameters_data()
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("parameter the SQL lacks") << (FirstRowParams + QStringList{"form=1"}) << QByteArray() << "FORM";
+    QTest::newRow("parameter the SQL lacks") << (FirstRowParams + QStringList{"part=a"}) << QByteArray() << "PART";
     // The list's own transaction is read-only too.
     QTest::newRow("writing SQL")
         << QStringList{}
@@ -252,16 +244,23 @@ void TestPersonList::window()
     QVERIFY(w.DM.Connect(false, true, m_demo, false, QStringLiteral("SYSDBA"), QString()));
     const QString expected = CountOf(w.DM, QStringLiteral(
         "select count(*) from STUDENT S join SPECIALITY SP on SP.ID = S.SPECIALITY_ID where S.FACULTY_ID = 11 and "
-        "S.COURSE = 1 and SP.LEVEL_ID = 1 and S.CITIZENSHIP <> 'UA' and S.ENTRY_DATE <= '2023-12-31' and "
-        "(S.LEAVE_DATE is null or S.LEAVE_DATE >= '2023-01-01')"));
+        "S.COURSE = 1 and SP.LEVEL_ID = 1 and S.CITIZENSHIP = 'UA' and S.FORM_ID = 1 and S.FIN = 'b' and "
+        "S.ENTRY_DATE <= '2023-12-31' and (S.LEAVE_DATE is null or S.LEAVE_DATE >= '2023-01-01')"));
     QVERIFY(expected.toInt() > 0);
-    TfmPopupVenlorList window(List(w, FirstRowParams, FirstRowDisplay, QStringLiteral("students"), ssVenlor5));
+    // The request of the first row's day-time budget count, as the report window's command builds it.
+    TMemDataSet& data = w.Session->Data();
+    data.SetFiltered(false);
+    data.First();
+    const TPersonListRequest request = w.Session->PersonListRequest(QStringLiteral("cnt1_b"));
+    QCOMPARE(request.Params, (FirstRowParams + QStringList{"form=1", "fin=b"}));
+    TfmPopupVenlorList window(List(w, request.Params, request.Display, request.Kind, ssVenlor5));
     QCOMPARE(window.windowTitle(), QStringLiteral("Cписок Venlor по фамилиям"));
     const QStringList panel = window.mParams->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(panel.mid(0, 6), (QStringList{"Kind value = \"students\"", "[Факультет](faculty) = (11)\"КН\"",
-                                           "[Курс](course) = (1)\"перший\"", "[Рівень](level) = (1)\"Бакалавр\"",
-                                           "[Громадянство](citizenship) = (UA)\"\"", " С: 01.01.2023"}));
-    QCOMPARE(panel.mid(6, 3), (QStringList{"ПО: 31.12.2023", "SQL:", "select S.LAST_NAME, S.FIRST_NAME, S.MIDDLE_NAME, S.SEX, S.BIRTH_DATE, S.RECORD_BOOK"}));
+    QCOMPARE(panel.mid(0, 8), (QStringList{"Kind value = \"students\"", "[Факультет](faculty) = (11)\"Комп'ютерних наук\"",
+                                           "[Курс](course) = (1)\"1 курс\"", "[Освітній рівень](level) = (1)\"Бакалавр\"",
+                                           "[Громадянство](citizenship) = (UA)\"\"", "[form](form) = (1)\"1\"",
+                                           "[fin](fin) = (b)\"b\"", " С: 01.01.2023"}));
+    QCOMPARE(panel.mid(8, 3), (QStringList{"ПО: 31.12.2023", "SQL:", "select S.LAST_NAME, S.FIRST_NAME, S.MIDDLE_NAME, S.SEX, S.BIRTH_DATE, S.RECORD_BOOK"}));
     QCOMPARE(panel.last(), QStringLiteral("order by S.LAST_NAME, S.FIRST_NAME, S.MIDDLE_NAME"));
     window.RunList();
     QVERIFY(w.Ui().Shown.empty());

@@ -1,5 +1,6 @@
 // The server progress window and the connection settings dialog, offscreen.
 #include "DemoServer.h"
+#include "ModalSupport.h"
 #include "TestSupport.h"
 
 #include "app/ui/FmReports.h"
@@ -89,32 +90,6 @@ private:
 
     QTimer m_timer;
     std::function<void(TWindowState&)> m_during;
-};
-
-// Acts once on the first modal window of type T for which ready holds, while the caller's modal loop runs.
-template <typename T> class TOnModal : public QObject
-{
-public:
-    TOnModal(std::function<bool(T*)> ready, std::function<void(T*)> act)
-        : m_ready(std::move(ready)), m_act(std::move(act))
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!window || !m_ready(window))
-                return;
-            m_timer.stop();
-            Done = true;
-            m_act(window);
-        });
-        m_timer.start();
-    }
-    bool Done = false;
-
-private:
-    QTimer m_timer;
-    std::function<bool(T*)> m_ready;
-    std::function<void(T*)> m_act;
 };
 
 QStringList Entries(const QListWidget* list)

@@ -59,24 +59,6 @@ QByteArray ReadyPackageDocument()
     return doc;
 }
 
-// The stored rows of the report with this id in a package document, each as its attributes.
-QStringList ReportRows(const QByteArray& document, const char* id)
-{
-    TXMLDocument doc;
-    doc.LoadFromBytes(document);
-    QStringList rows;
-    for (pugi::xml_node report : doc.DocumentElement().child("reports").children("report")) {
-        if (QByteArray(report.child("info").child("reportid").text().get()) != id)
-            continue;
-        for (pugi::xml_node row : report.child("data").child("DATAPACKET").child("ROWDATA").children("ROW")) {
-            QStringList attributes;
-            for (pugi::xml_attribute a : row.attributes())
-                attributes << QString::fromUtf8(a.name()) + QLatin1Char('=') + QString::fromUtf8(a.value());
-            rows << attributes.join(QLatin1Char(' '));
-        }
-    }
-    return rows;
-}
 } // namespace
 
 class TestPackageExchange : public QObject

@@ -1,5 +1,9 @@
 #include "FirebirdSupport.h"
 
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -172,4 +176,21 @@ QString TFirebirdServer::CreateDatabase(const QString& fileName, const QString& 
                        QStringLiteral(" user 'SYSDBA' default character set WIN1251;\n") + script +
                        QStringLiteral("\ncommit;\n"),
                    Environment());
+}
+
+QString QueryText(const QString& database, const QString& sql)
+{
+    TDatabase db;
+    db.DBName = database;
+    db.UserName = QStringLiteral("SYSDBA");
+    db.Open();
+    TTransaction tr(db, TTransaction::tmReadOnly);
+    TStatement q(db, &tr);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QString text = q.FieldText(0);
+    q.Close();
+    tr.Commit();
+    db.Close();
+    return text;
 }

@@ -17,6 +17,9 @@ QString RunIsql(const QString& script, const QProcessEnvironment& environment = 
 QString CreateFirebirdDatabase(const QString& path, const QString& script);
 // A copy of the demo student-records database the build made, placed in dir; fails the test without it.
 QString CopyDemoDatabase(const QString& dir);
+// The first column of the first row of a query on a database file, read as its owner outside the program's
+// connection.
+QString QueryText(const QString& database, const QString& sql);
 
 // A Firebird server process of its own: its own configuration, security database and lock folder in a
 // temporary folder, listening on a free loopback port. Stopped when the object goes.

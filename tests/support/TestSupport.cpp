@@ -7,6 +7,7 @@
 #include "base/Messager.h"
 #include "expr/NumberText.h"
 #include "model/Archive.h"
+#include "base/XMLDocument.h"
 #include "net/SignInState.h"
 #include "net/TallixHTTPSend.h"
 
@@ -275,4 +276,22 @@ QString ErrorOf(const std::function<void()>& action)
         return e.Message();
     }
     return QString();
+}
+
+QStringList ReportRows(const QByteArray& document, const char* id)
+{
+    TXMLDocument doc;
+    doc.LoadFromBytes(document);
+    QStringList rows;
+    for (pugi::xml_node report : doc.DocumentElement().child("reports").children("report")) {
+        if (QByteArray(report.child("info").child("reportid").text().get()) != id)
+            continue;
+        for (pugi::xml_node row : report.child("data").child("DATAPACKET").child("ROWDATA").children("ROW")) {
+            QStringList attributes;
+            for (pugi::xml_attribute a : row.attributes())
+                attributes << QString::fromUtf8(a.name()) + QLatin1Char('=') + QString::fromUtf8(a.value());
+            rows << attributes.join(QLatin1Char(' '));
+        }
+    }
+    return rows;
 }

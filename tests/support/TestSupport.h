@@ -113,5 +113,7 @@ QStringList ListTree(const QString& dir);
 QString WritePackage(const QString& path, const QByteArray& document);
 // The "data.xml" document of a package file.
 QByteArray ReadPackageDocument(const QString& path);
+// The stored rows of one report of a package document, each as its attributes "name=value" joined with blanks.
+QStringList ReportRows(const QByteArray& document, const char* id);
 // The text of the program's error that action raises; "" when it raises none.
 QString ErrorOf(const std::function<void()>& action);

@@ -211,7 +211,6 @@ void TfmReports::UpdateActions()
     actClosePackage->setEnabled(current);
     actLoadFileLocalization->setEnabled(current);
     actSaveLocalization->setEnabled(current);
-    // The database fill arrives with the database link.
     actLoadVenlorLocalization->setEnabled(current && m_packages.HasDatabaseFill());
     actDownLoadPackage->setEnabled(true);
     actUpLoadPackage->setEnabled(current);
