@@ -86,8 +86,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double load = reporter.Times["BM_LoadDeepDescription/900"];
     const double raw = reporter.Times["BM_RawWalkDeepDescription/900"];
-    if (load > 0 && raw > 0)
+    if (load > 0 && raw > 0) {
         std::printf("900 nested groups: load %.2f ms, %.0fx the raw attribute walk\n", load, load / raw);
+        std::printf("description load: ours / pugixml attribute walk = %.1f\n", load / raw);
+    }
     benchmark::Shutdown();
     return 0;
 }

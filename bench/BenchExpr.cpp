@@ -191,6 +191,13 @@ int main(int argc, char** argv)
             std::printf("%s: program %.2fM evals/s, %.1fx the step-by-step evaluation, %.2fx the hand-written loop\n",
                         name, program / 1e6, program / steps, program / hand);
     }
+    // The ratios last, one per line, for scripts: time per evaluation, so lower is better.
+    for (const char* name : {"sum3", "sum10"}) {
+        const double program = reporter.Rates["BM_Program/" + std::string(name)];
+        const double hand = reporter.Rates["BM_HandWritten/" + std::string(name)];
+        if (program > 0 && hand > 0)
+            std::printf("%s evaluation: ours / hand-written loop = %.2f\n", name, hand / program);
+    }
     benchmark::Shutdown();
     return 0;
 }

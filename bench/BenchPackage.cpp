@@ -1,6 +1,6 @@
 // Opening and saving a large package the way the program does (package list, work directory, document) against
-// libzip + pugixml doing the same work directly. The ratios compare the fastest iteration of each side, which is
-// the figure least disturbed by other work on the machine.
+// libzip + pugixml doing the same work directly. The two sides take turns within each iteration, and the ratios
+// compare the fastest iteration of each side, the figure least disturbed by other work on the machine.
 #include "base/Helpers.h"
 #include "model/Archive.h"
 #include "model/PackageList.h"
@@ -85,86 +85,112 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-void OursOpen(benchmark::State& state)
+void OursOpen(TIterationTimer& timer)
 {
-    TIterationTimer timer("OursOpen");
-    for (auto _ : state) {
-        timer.Start();
-        TPackageList packages;
-        TTallixFile* package = packages.Open(Fixture().pkg);
-        benchmark::DoNotOptimize(package->Document()->DocumentElement());
-        packages.CloseAll();
-        timer.Stop();
-    }
+    timer.Start();
+    TPackageList packages;
+    TTallixFile* package = packages.Open(Fixture().pkg);
+    benchmark::DoNotOptimize(package->Document()->DocumentElement());
+    packages.CloseAll();
+    timer.Stop();
 }
 
-void RawOpen(benchmark::State& state)
+void RawOpen(TIterationTimer& timer)
 {
-    TIterationTimer timer("RawOpen");
     const QByteArray path = Fixture().pkg.toLocal8Bit();
+    timer.Start();
+    int err = 0;
+    zip_t* za = zip_open(path.constData(), ZIP_RDONLY, &err);
+    zip_stat_t st;
+    zip_stat(za, "data.xml", 0, &st);
+    // The library's best: read into the parser's own buffer and parse it in place, with the options the
+    // program uses (it keeps declarations, comments, processing instructions and the DOCTYPE).
+    void* buffer = pugi::get_memory_allocation_function()(st.size);
+    zip_file_t* zf = zip_fopen(za, "data.xml", 0);
+    zip_fread(zf, buffer, st.size);
+    zip_fclose(zf);
+    zip_close(za);
+    {
+        pugi::xml_document doc;
+        doc.load_buffer_inplace_own(buffer, st.size,
+                                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                        pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata,
+                                    pugi::encoding_utf8);
+        benchmark::DoNotOptimize(doc.document_element());
+    }
+    timer.Stop();
+}
+
+void OursSave(TIterationTimer& timer, TTallixFile& package)
+{
+    TTempDir work;
+    timer.Start();
+    package.SaveAs(work.FilePath("out.pkg"));
+    timer.Stop();
+}
+
+void RawSave(TIterationTimer& timer, const pugi::xml_document& doc)
+{
+    TTempDir work;
+    const QByteArray out = work.FilePath("out.pkg").toLocal8Bit();
+    timer.Start();
+    struct TWriter : pugi::xml_writer
+    {
+        std::string s;
+        void write(const void* data, size_t size) override { s.append(static_cast<const char*>(data), size); }
+    } writer;
+    doc.save(writer, "", pugi::format_raw);
+    int err = 0;
+    zip_t* za = zip_open(out.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_source_t* src = zip_source_buffer(za, writer.s.data(), writer.s.size(), 0);
+    const zip_int64_t idx = zip_file_add(za, "data.xml", src, 0);
+    zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
+    zip_close(za);
+    timer.Stop();
+}
+
+// Each iteration runs the program and the baseline once, in turns first, so that both meet the same bursts of
+// other work on the machine.
+void Open(benchmark::State& state)
+{
+    TIterationTimer ours("OursOpen"), raw("RawOpen");
+    bool oursFirst = true;
     for (auto _ : state) {
-        timer.Start();
-        int err = 0;
-        zip_t* za = zip_open(path.constData(), ZIP_RDONLY, &err);
-        zip_stat_t st;
-        zip_stat(za, "data.xml", 0, &st);
-        std::string buffer(st.size, '\0');
-        zip_file_t* zf = zip_fopen(za, "data.xml", 0);
-        zip_fread(zf, buffer.data(), st.size);
-        zip_fclose(zf);
-        zip_close(za);
-        {
-            pugi::xml_document doc;
-            doc.load_buffer(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata);
-            benchmark::DoNotOptimize(doc.document_element());
+        if (oursFirst) {
+            OursOpen(ours);
+            RawOpen(raw);
+        } else {
+            RawOpen(raw);
+            OursOpen(ours);
         }
-        timer.Stop();
+        oursFirst = !oursFirst;
     }
 }
 
-void OursSave(benchmark::State& state)
+void Save(benchmark::State& state)
 {
-    TIterationTimer timer("OursSave");
+    TIterationTimer ours("OursSave"), raw("RawSave");
     TPackageList packages;
     TTallixFile* package = packages.Add(Fixture().xml, QString());
-    for (auto _ : state) {
-        TTempDir work;
-        timer.Start();
-        package->SaveAs(work.FilePath("out.pkg"));
-        timer.Stop();
-    }
-}
-
-void RawSave(benchmark::State& state)
-{
-    TIterationTimer timer("RawSave");
     pugi::xml_document doc;
-    doc.load_buffer(Fixture().xml.constData(), size_t(Fixture().xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    doc.load_buffer(Fixture().xml.constData(), size_t(Fixture().xml.size()),
+                    pugi::parse_default | pugi::parse_ws_pcdata);
+    bool oursFirst = true;
     for (auto _ : state) {
-        TTempDir work;
-        const QByteArray out = work.FilePath("out.pkg").toLocal8Bit();
-        timer.Start();
-        struct TWriter : pugi::xml_writer
-        {
-            std::string s;
-            void write(const void* data, size_t size) override { s.append(static_cast<const char*>(data), size); }
-        } writer;
-        doc.save(writer, "", pugi::format_raw);
-        int err = 0;
-        zip_t* za = zip_open(out.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        zip_source_t* src = zip_source_buffer(za, writer.s.data(), writer.s.size(), 0);
-        const zip_int64_t idx = zip_file_add(za, "data.xml", src, 0);
-        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
-        zip_close(za);
-        timer.Stop();
+        if (oursFirst) {
+            OursSave(ours, *package);
+            RawSave(raw, doc);
+        } else {
+            RawSave(raw, doc);
+            OursSave(ours, *package);
+        }
+        oursFirst = !oursFirst;
     }
 }
 } // namespace
 
-BENCHMARK(OursOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RawOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(OursSave)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RawSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Save)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char** argv)
 {

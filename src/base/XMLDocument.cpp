@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <new>
 
 namespace {
 struct TByteWriter : pugi::xml_writer
@@ -27,6 +28,21 @@ bool DeclaresEntities(const pugi::xml_document& doc)
             return true;
     return false;
 }
+
+constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                  pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata;
+
+bool StartsWithUtf16Bom(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The encoding the document declares, UTF-8 when it declares none.
+QString DeclaredOrUtf8(const QByteArray& bytes)
+{
+    const QString declared = DeclaredXmlEncoding(bytes);
+    return declared.isEmpty() ? QStringLiteral("UTF-8") : declared;
+}
 } // namespace
 
 TXMLDocument::TXMLDocument() = default;
@@ -34,23 +50,57 @@ TXMLDocument::TXMLDocument() = default;
 void TXMLDocument::LoadFromBytes(const QByteArray& bytes)
 {
     QByteArray utf8;
-    QString encoding = QStringLiteral("UTF-8");
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QString encoding;
+    if (StartsWithUtf16Bom(bytes)) {
         QStringDecoder dec(QStringDecoder::Utf16);
         utf8 = QString(dec.decode(bytes)).toUtf8();
         encoding = QStringLiteral("UTF-16");
     } else {
-        const QString declared = DeclaredXmlEncoding(bytes);
-        if (!declared.isEmpty())
-            encoding = declared;
+        encoding = DeclaredOrUtf8(bytes);
         utf8 = TTextEncoding(encoding).DecodeToUtf8(bytes);
     }
-
     m_doc.reset();
-    const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
-                             pugi::parse_pi | pugi::parse_doctype | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result =
-        m_doc.load_buffer(utf8.constData(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    Accept(m_doc.load_buffer(utf8.constData(), size_t(utf8.size()), ParseOptions, pugi::encoding_utf8), encoding);
+}
+
+void TXMLText::TFree::operator()(char* data) const
+{
+    pugi::get_memory_deallocation_function()(data);
+}
+
+void TXMLText::Reserve(size_t capacity)
+{
+    if (capacity <= m_capacity && m_data)
+        return;
+    // From the parser's own allocator, since the parser frees what it takes over; one byte more for the zero
+    // the parser's own copies end in, so that errors at the very end report the same position.
+    std::unique_ptr<char, TFree> data(static_cast<char*>(pugi::get_memory_allocation_function()(capacity + 1)));
+    if (!data)
+        throw std::bad_alloc();
+    if (m_size)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+void TXMLDocument::LoadFromText(TXMLText text)
+{
+    text.Reserve(text.Size());
+    const QByteArray view = QByteArray::fromRawData(text.Data(), qsizetype(text.Size()));
+    const QString encoding = DeclaredOrUtf8(view);
+    if (StartsWithUtf16Bom(view) || !TTextEncoding::IsUtf8Name(encoding)) {
+        // Other encodings are converted to UTF-8 first, a copy the parser could not avoid anyway.
+        LoadFromBytes(text.ToBytes());
+        return;
+    }
+    text.Data()[text.Size()] = '\0';
+    m_doc.reset();
+    const size_t size = text.Size() + 1;
+    Accept(m_doc.load_buffer_inplace_own(text.m_data.release(), size, ParseOptions, pugi::encoding_utf8), encoding);
+}
+
+void TXMLDocument::Accept(const pugi::xml_parse_result& result, const QString& encoding)
+{
     if (!result) {
         m_doc.reset();
         throw Exception(Fmt(Translate("Ошибка разбора XML: %s (позиция %d)"), QString::fromUtf8(result.description()),

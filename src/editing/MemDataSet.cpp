@@ -698,12 +698,13 @@ void TMemDataSet::Refilter()
     NotifyState();
 }
 
-void TMemDataSet::SetFiltered(bool filtered)
+void TMemDataSet::SetFiltered(bool filtered, bool refilter)
 {
     if (m_filtered == filtered)
         return;
     m_filtered = filtered;
-    Refilter();
+    if (refilter)
+        Refilter();
 }
 
 void TMemDataSet::First()

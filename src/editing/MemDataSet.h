@@ -145,7 +145,8 @@ public:
     // before it are gone, the failing one and the ones after it stay.
     void DeleteRecords();
 
-    void SetFiltered(bool filtered);
+    // refilter false leaves the visible rows as they are, for a caller that refilters right afterwards.
+    void SetFiltered(bool filtered, bool refilter = true);
     bool Filtered() const { return m_filtered; }
     // Runs the filter again over all rows.
     void Refilter();

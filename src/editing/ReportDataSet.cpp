@@ -302,8 +302,9 @@ void TReportDataSet::LoadRows()
 void TReportDataSet::StartFiltering()
 {
     m_busy = false;
-    m_data.SetFiltered(true);
-    m_pivot.SetFiltered(true);
+    // ApplyView refilters the rows it shows: switching the filters on must not walk every row once more first.
+    m_data.SetFiltered(true, false);
+    m_pivot.SetFiltered(true, false);
     ApplyView();
 }
 

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -127,14 +128,20 @@ QString MemberReason(const QString& name, int code)
     return name + QStringLiteral(": ") + ZipReason(code);
 }
 
-void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target, const QString& source)
+[[noreturn]] void RaiseTooLarge(const QString& name)
+{
+    throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
+}
+
+void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target, const QString& source,
+                   TXMLText* kept)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0)
         RaiseDamaged(source, MemberReason(name, ZipCode(za)));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > MaxMemberSize)
-        throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
+        RaiseTooLarge(name);
 
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         throw Exception(Fmt(Translate("Не удалось создать папку для файла \"%s\""), target));
@@ -144,25 +151,62 @@ void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QSt
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
-    std::vector<char> buffer(256 * 1024);
-    zip_uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+    auto write = [&](const char* data, qint64 size) {
+        if (out.write(data, size) != size)
+            throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
+    };
+    const auto read = [&](char* into, zip_uint64_t size) {
+        const zip_int64_t n = zip_fread(member.get(), into, size);
         if (n < 0)
             RaiseDamaged(source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member.get()))));
-        if (n == 0)
-            break;
-        total += zip_uint64_t(n);
+        return zip_uint64_t(n);
+    };
+    constexpr zip_uint64_t Chunk = 256 * 1024;
+    std::vector<char> scratch(kept ? 0 : Chunk);
+    if (kept) {
+        // The declared size is only a first guess, the data decides within the limit; and Deflate packs at most
+        // about a thousand to one, so a header claiming more only earns what its data can hold.
+        zip_uint64_t guess = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (st.valid & ZIP_STAT_COMP_SIZE)
+            guess = std::min(guess, st.comp_size * 1100 + 65536);
+        kept->SetSize(0);
+        kept->Reserve(size_t(guess));
+    }
+    zip_uint64_t total = 0;
+    for (;;) {
+        char* into = scratch.data();
+        zip_uint64_t n = 0;
+        if (kept && total == kept->Capacity()) {
+            // Full as declared: one byte more tells the end from a member that is longer than it says.
+            char next = 0;
+            if (read(&next, 1) == 0)
+                break;
+            kept->Reserve(
+                size_t(std::min<zip_uint64_t>(std::max<zip_uint64_t>(total * 2, 1 << 20), MaxMemberSize + 1)));
+            into = kept->Data() + total;
+            *into = next;
+            n = 1;
+        } else {
+            if (kept)
+                into = kept->Data() + total;
+            n = read(into, kept ? std::min<zip_uint64_t>(Chunk, kept->Capacity() - total) : Chunk);
+            if (n == 0)
+                break;
+        }
+        total += n;
         if (total > MaxMemberSize)
-            throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
-        if (out.write(buffer.data(), n) != n)
-            throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
+            RaiseTooLarge(name);
+        if (kept)
+            kept->SetSize(size_t(total));
+        // Each piece is written while it is still in the processor's cache.
+        write(into, qint64(n));
     }
     if (!out.flush())
         throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
 }
 
-void Extract(zip_t* za, const QString& mask, const QString& dir, const QString& source)
+void Extract(zip_t* za, const QString& mask, const QString& dir, const QString& source,
+             const QString& keepName = QString(), TXMLText* kept = nullptr)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     // Check every member before writing anything, so that a refused archive leaves nothing behind.
@@ -182,8 +226,10 @@ void Extract(zip_t* za, const QString& mask, const QString& dir, const QString& 
         selected.emplace_back(zip_uint64_t(i), name);
     }
     const QString base = IncludePathDelimiter(dir);
-    for (const auto& [index, name] : selected)
-        ExtractMember(za, index, name, QDir::cleanPath(base + name), source);
+    for (const auto& [index, name] : selected) {
+        const bool keep = kept && name.compare(keepName, Qt::CaseInsensitive) == 0;
+        ExtractMember(za, index, name, QDir::cleanPath(base + name), source, keep ? kept : nullptr);
+    }
 }
 
 // source names the archive in messages: the user's file, "" for received data.
@@ -297,7 +343,8 @@ void UnzipStream(const QByteArray& archive, const QString& mask, const QString& 
     Extract(za.get(), mask, dir, QString());
 }
 
-void UnzipFile(const QString& fileName, const QString& mask, const QString& dir)
+void UnzipFile(const QString& fileName, const QString& mask, const QString& dir, const QString& keepName,
+               TXMLText* kept)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -305,7 +352,7 @@ void UnzipFile(const QString& fileName, const QString& mask, const QString& dir)
     const QByteArray bytes = file.readAll();
     file.close();
     TZipPtr za = OpenFromBuffer(bytes, fileName);
-    Extract(za.get(), mask, dir, fileName);
+    Extract(za.get(), mask, dir, fileName, keepName, kept);
 }
 
 void ZipFiles(const QString& zipName, const QString& mask, const QString& dir)

@@ -58,10 +58,12 @@ TTallixFile* TPackageList::Open(const QString& fileName, bool* alreadyOpen)
             *alreadyOpen = true;
         return open;
     }
-    QByteArray data;
+    std::unique_ptr<TTallixFile> package;
     {
         TTempDir work;
-        UnzipFile(fileName, QStringLiteral("*.xml"), work.Path());
+        // data.xml is written to the work folder and kept in memory: the parse takes the bytes as they came.
+        TXMLText text;
+        UnzipFile(fileName, QStringLiteral("*.xml"), work.Path(), QStringLiteral("data.xml"), &text);
         const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
         // The user reads first which of their files is wrong; the work file follows for whoever helps them.
         if (!QFileInfo(dataFile).isFile())
@@ -69,19 +71,22 @@ TTallixFile* TPackageList::Open(const QString& fileName, bool* alreadyOpen)
                 Fmt(Translate("Файл \"%s\" не является пакетом: в нем нет документа \"data.xml\"."), fileName) +
                 QLatin1Char('\n') +
                 Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
-        QFile file(dataFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), dataFile, FileErrorText(file)));
-        data = file.readAll();
+        if (text.Size() == 0)
+            return nullptr; // an empty document adds nothing, as with Add
+        package = TTallixFile::Create(std::move(text), fileName);
     }
-    return Add(data, fileName);
+    return Insert(std::move(package));
 }
 
 TTallixFile* TPackageList::Add(const QByteArray& data, const QString& fileName)
 {
     if (data.isEmpty())
         return nullptr;
-    std::unique_ptr<TTallixFile> package = TTallixFile::Create(data, fileName);
+    return Insert(TTallixFile::Create(data, fileName));
+}
+
+TTallixFile* TPackageList::Insert(std::unique_ptr<TTallixFile> package)
+{
     OfferLocalization(*package);
     TTallixFile* added = package.get();
     m_packages.push_back(std::move(package));

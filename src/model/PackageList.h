@@ -59,6 +59,8 @@ public:
     void Unsubscribe(IPackageListObserver* observer);
 
 private:
+    // Offers the local-data choice for a built package, then lists it and tells the observers.
+    TTallixFile* Insert(std::unique_ptr<TTallixFile> package);
     // The local-data choice of a package being opened: keep, a local-data file, or the database.
     void OfferLocalization(TTallixFile& package);
 

@@ -18,16 +18,36 @@
 namespace {
 const QString DataXml = QStringLiteral("data.xml");
 
+// A document that does not parse is logged whole, for whoever looks into the failure.
+void LogParseError(const Exception& e, const QByteArray& data)
+{
+    WriteLog(QStringLiteral("[TTallixFile.Create] Ошибка XML: "), e.Message());
+    WriteLog(QStringLiteral("[TTallixFile.Create] Полученные данные: "), BytesToLogText(data));
+}
+
 std::unique_ptr<TXMLDocument> ParseDocument(const QByteArray& data)
 {
     auto document = std::make_unique<TXMLDocument>();
     try {
         document->LoadFromBytes(data);
     } catch (const Exception& e) {
-        if (LoggingEnabled) {
-            WriteLog(QStringLiteral("[TTallixFile.Create] Ошибка XML: "), e.Message());
-            WriteLog(QStringLiteral("[TTallixFile.Create] Полученные данные: "), BytesToLogText(data));
-        }
+        if (LoggingEnabled)
+            LogParseError(e, data);
+        throw;
+    }
+    return document;
+}
+
+std::unique_ptr<TXMLDocument> ParseDocument(TXMLText text)
+{
+    // The parse uses the text up: the log, when it is on, needs its own copy.
+    const QByteArray forLog = LoggingEnabled ? text.ToBytes() : QByteArray();
+    auto document = std::make_unique<TXMLDocument>();
+    try {
+        document->LoadFromText(std::move(text));
+    } catch (const Exception& e) {
+        if (LoggingEnabled)
+            LogParseError(e, forLog);
         throw;
     }
     return document;
@@ -44,7 +64,16 @@ TTallixFile::~TTallixFile() = default;
 
 std::unique_ptr<TTallixFile> TTallixFile::Create(const QByteArray& data, const QString& fileName)
 {
-    std::unique_ptr<TXMLDocument> document = ParseDocument(data);
+    return Build(ParseDocument(data), fileName);
+}
+
+std::unique_ptr<TTallixFile> TTallixFile::Create(TXMLText text, const QString& fileName)
+{
+    return Build(ParseDocument(std::move(text)), fileName);
+}
+
+std::unique_ptr<TTallixFile> TTallixFile::Build(std::unique_ptr<TXMLDocument> document, const QString& fileName)
+{
     std::unique_ptr<TTallixFile> file(new TTallixFile(std::move(document), fileName));
     TXMLNode root = file->m_node;
     if (!SameNameNoCase(root, "tallix"))

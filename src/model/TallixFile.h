@@ -18,6 +18,8 @@ class TTallixFile : public TReportNode
 public:
     // Builds the package from the bytes of its "data.xml"; raises when the document is not a package.
     static std::unique_ptr<TTallixFile> Create(const QByteArray& data, const QString& fileName);
+    // The same from the text of "data.xml", which the document takes over.
+    static std::unique_ptr<TTallixFile> Create(TXMLText text, const QString& fileName);
     ~TTallixFile() override;
 
     bool GetModified() const override;
@@ -52,6 +54,7 @@ public:
 
 private:
     TTallixFile(std::unique_ptr<TXMLDocument> document, const QString& fileName);
+    static std::unique_ptr<TTallixFile> Build(std::unique_ptr<TXMLDocument> document, const QString& fileName);
 
     std::unique_ptr<TXMLDocument> m_document; // declared first: the objects below point into it
     TPackageEvents m_packageEvents;           // and the objects announce through it until they go

@@ -7,21 +7,31 @@
 #include "app/ui/FmReports.h"
 #include "app/ui/GuiServices.h"
 #include "app/ui/PackageTreeModel.h"
+#include "base/Format.h"
+#include "base/Language.h"
+#include "base/XMLHelpers.h"
 #include "base/Settings.h"
 #include "db/DMVenlor.h"
 #include "db/ui/FmListBox.h"
+#include "db/ui/FmLogin.h"
 #include "db/ui/FmPopupVenlorList.h"
+#include "db/ui/FmVenlorDBSetup.h"
 #include "editing/MemDataSet.h"
 #include "editing/ReportSession.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/DataSetModel.h"
 #include "editing/ui/FmReport.h"
 #include "editing/ui/LookupComboBox.h"
+#include "guides/ui/FmGuide.h"
+#include "model/Guide.h"
+#include "model/GuideList.h"
 #include "model/Report.h"
 #include "model/TallixFile.h"
 #include "model/UniqueFieldValueList.h"
 #include "net/TallixHTTPSend.h"
+#include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
+#include "net/ui/FmUrlConnect.h"
 #include "net/ui/ShowUploadResult.h"
 #include "validation/ValidationTree.h"
 #include "validation/ui/FmSolutionEditor.h"
@@ -29,6 +39,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +50,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -117,6 +130,46 @@ QWidget* VisibleTopLevel(const char* name)
     return nullptr;
 }
 
+// With TALLIX_SCREENSHOTS set to a folder, the road leaves a picture of the windows it passes there, in the
+// program's default language: the pictures of the README.
+QString ShotFolder()
+{
+    return qEnvironmentVariable("TALLIX_SCREENSHOTS");
+}
+
+void Shot(QWidget* widget, const QString& name)
+{
+    if (ShotFolder().isEmpty() || !widget)
+        return;
+    QApplication::processEvents();
+    widget->grab().save(QDir(ShotFolder()).filePath(name + QStringLiteral(".png")));
+}
+
+// Takes the picture of a window that shows and goes by itself (a progress window) once it has lines enough.
+class TShotWhenShown : public QObject
+{
+public:
+    TShotWhenShown(QString name, std::function<bool(QWidget*)> ready) : m_name(std::move(name)), m_ready(std::move(ready))
+    {
+        if (ShotFolder().isEmpty())
+            return;
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("fmUrlConnect") && widget->isVisible() && m_ready(widget)) {
+                    m_timer.stop();
+                    widget->grab().save(QDir(ShotFolder()).filePath(m_name + QStringLiteral(".png")));
+                }
+        });
+        m_timer.start();
+    }
+
+private:
+    QString m_name;
+    std::function<bool(QWidget*)> m_ready;
+    QTimer m_timer;
+};
+
 // The date conditions of the sample's import and person list, for the report's period.
 const QString InPeriod = QStringLiteral(
     "S.ENTRY_DATE <= '2023-12-31' and (S.LEAVE_DATE is null or S.LEAVE_DATE >= '2023-01-01')");
@@ -165,6 +218,8 @@ void TestPackageRoad::init()
     m_server = std::make_unique<TDemoServerProcess>(options);
     m_scope = std::make_unique<TRoadScope>();
     m_program = std::make_unique<TProgramDirScope>();
+    if (!ShotFolder().isEmpty())
+        m_program->CopyCatalogues();
     // As at start-up: the database module first, then the main window with its settings.
     m_dm = std::make_unique<TDMVenlor>();
     m_window = std::make_unique<TfmReports>();
@@ -205,13 +260,18 @@ TTallixFile* TestPackageRoad::Download()
             auto* list = Child<QListWidget>(dialog, "cbRequestList");
             for (int i = 0; i < list->count(); ++i)
                 listed << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? " [x]" : " [ ]");
+            Shot(dialog, QStringLiteral("requests"));
             QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
         });
     TOnModal<TfmLocalizationSelect> keep([](TfmLocalizationSelect*) { return true; },
                                          [](TfmLocalizationSelect* dialog) {
                                              Child<QRadioButton>(dialog, "rbLocalizationReport")->setChecked(true);
+                                             Shot(dialog, QStringLiteral("localdata-choice"));
                                              QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
                                          });
+    TShotWhenShown progress(QStringLiteral("server-progress"), [](QWidget* window) {
+        return Child<QPlainTextEdit>(window, "mLog")->toPlainText().count(QLatin1Char('\n')) >= 1;
+    });
     m_window->UpdateActions();
     auto* download = Child<QAction>(m_window.get(), "actDownLoadPackage");
     if (!download->isEnabled())
@@ -244,7 +304,8 @@ void TestPackageRoad::Import(TfmReport* window)
     QVERIFY(log);
     const QStringList lines = qobject_cast<TfmListBox*>(log)->Lines();
     QVERIFY(lines.size() > 10);
-    QCOMPARE(lines.last(), QStringLiteral("Импорт завершен"));
+    QCOMPARE(lines.last(), Translate("Импорт завершен"));
+    Shot(log, QStringLiteral("processlog"));
     QTest::mouseClick(Child<QPushButton>(log, "btnClose"), Qt::LeftButton);
     QVERIFY(!log->isVisible());
 }
@@ -263,12 +324,62 @@ void TestPackageRoad::wholeRoad()
     m_window->UpdateActions();
     QVERIFY(!Child<QAction>(m_window.get(), "actSavePackage")->isEnabled());
 
-    // Open the contingent report and import its rows from the database.
+    // The settings dialogs show what the demo set-up wrote.
+    QString shown;
+    TOnModal<TfmConnectSetup> server([](TfmConnectSetup*) { return true; }, [&](TfmConnectSetup* dialog) {
+        shown = Child<QLineEdit>(dialog, "eRequestListURL")->text();
+        Shot(dialog, QStringLiteral("connect-setup"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+    });
+    Child<QAction>(m_window.get(), "actConnectSetup")->trigger();
+    QVERIFY(server.Done);
+    QCOMPARE(shown, m_server->Url(QStringLiteral("/tallix/requests/xml")));
+    TOnModal<TfmVenlorDBSetup> database([](TfmVenlorDBSetup*) { return true; }, [&](TfmVenlorDBSetup* dialog) {
+        shown = Child<QLineEdit>(dialog, "eDBName")->text();
+        Shot(dialog, QStringLiteral("database-setup"));
+        Child<QAction>(dialog, "actCancel")->trigger();
+    });
+    Child<QAction>(m_window.get(), "actVenlorDBSetup")->trigger();
+    QVERIFY(database.Done);
+    QCOMPARE(shown, m_database);
+
+    // Local data: the dean the faculties guide lacks, typed into the guide editor.
+    TGuide* faculties = package->Guides()->FindGuide(QStringLiteral("faculties"), xeRaise);
+    TOnModal<TfmGuide> guide([](TfmGuide*) { return true; }, [](TfmGuide* editor) {
+        QAbstractItemModel* items = editor->Grid()->model();
+        int dean = -1, row = -1;
+        for (int c = 0; c < items->columnCount(); ++c)
+            if (items->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Декан"))
+                dean = c;
+        for (int r = 0; r < items->rowCount(); ++r)
+            for (int c = 0; c < items->columnCount(); ++c)
+                if (items->index(r, c).data().toString() == QStringLiteral("Математики і інформатики"))
+                    row = r;
+        if (dean >= 0 && row >= 0)
+            items->setData(items->index(row, dean), QStringLiteral("Гончаренко В. А."), Qt::EditRole);
+        Shot(editor, QStringLiteral("guide"));
+        editor->actOk->trigger();
+    });
+    m_window->PackageTree()->setCurrentIndex(m_window->PackageModel()->IndexOf(faculties));
+    QTest::keyClick(m_window->PackageTree(), Qt::Key_Return);
+    QVERIFY(guide.Done);
+    QCOMPARE(faculties->FindItem(QStringLiteral("id"), QStringLiteral("12"))->GetValue(QStringLiteral("dean")),
+             QStringLiteral("Гончаренко В. А."));
+
+    // Open the contingent report and import its rows from the database, signing in to it on the way.
     TReport* contingent = Report(1051);
     TfmReport* window = OpenReport(contingent);
     QVERIFY(window);
     const int stored = contingent->UniqueValues()->Count();
+    WriteSetting(QStringLiteral("VenlorAutorisation"), true);
+    TOnModal<TfmLogin> signIn([](TfmLogin*) { return true; }, [](TfmLogin* dialog) {
+        Child<QLineEdit>(dialog, "eUser")->setText(QStringLiteral("DEMO"));
+        Child<QLineEdit>(dialog, "ePassword")->setText(QStringLiteral("demo"));
+        Shot(dialog, QStringLiteral("login"));
+        QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    });
     Import(window);
+    QVERIFY(signIn.Done);
     const QString groups = QueryText(m_database, QStringLiteral(
         "select count(*) from (select distinct S.FACULTY_ID, S.COURSE, S.SPECIALITY_ID, S.CITIZENSHIP from STUDENT S "
         "where ") + InPeriod + QStringLiteral(")"));
@@ -298,6 +409,9 @@ void TestPackageRoad::wholeRoad()
     }
     QVERIFY(row >= 0);
     window->Grid()->setCurrentIndex(model->index(row, model->ColumnOfField(cnt1b)));
+    m_window->resize(1280, 760);
+    window->parentWidget()->showMaximized();
+    Shot(m_window.get(), QStringLiteral("report"));
     const QStringList keyNames{"faculty", "course", "level", "citizenship"};
     QStringList key;
     for (const QString& name : keyNames)
@@ -315,6 +429,7 @@ void TestPackageRoad::wholeRoad()
     TOnModal<TfmPopupVenlorList> list([](TfmPopupVenlorList*) { return true; }, [&](TfmPopupVenlorList* popup) {
         count = Child<QLabel>(popup, "lCount")->text();
         listRows = Child<QTableView>(popup, "grSQL")->model()->rowCount();
+        Shot(popup, QStringLiteral("personlist"));
         QTest::mouseClick(Child<QPushButton>(popup, "btnClose"), Qt::LeftButton);
     });
     auto* persons = Child<QAction>(window, "actVenlorList");
@@ -329,7 +444,7 @@ void TestPackageRoad::wholeRoad()
     TfmValidationMaster* master = TfmValidationMaster::Instance();
     QVERIFY(master && master->isVisible());
     auto* result = Child<QLabel>(master, "lValidationResult");
-    QCOMPARE(result->text(), QStringLiteral("Пакет невалидный. Дайте пояснения по проблемам валидации"));
+    QCOMPARE(result->text(), Translate("Пакет невалидный. Дайте пояснения по проблемам валидации"));
     TValidationTree& tree = master->Tree();
     auto* view = Child<QTreeView>(master, "vstValid");
     QItemSelectionModel* selection = view->selectionModel();
@@ -342,12 +457,14 @@ void TestPackageRoad::wholeRoad()
     QVERIFY(failures > 0);
     TOnModal<TfmSolutionEditor> note([](TfmSolutionEditor*) { return true; }, [](TfmSolutionEditor* editor) {
         Child<QPlainTextEdit>(editor, "mEditor")->setPlainText(QStringLiteral("Лише контрактне або заочне навчання"));
+        Shot(editor, QStringLiteral("note-editor"));
         Child<QAction>(editor, "actOK")->trigger();
     });
     Child<QAction>(master, "actEditComment")->trigger();
     QVERIFY(note.Done);
     Child<QAction>(master, "actCheckValidation")->trigger();
-    QCOMPARE(result->text(), QStringLiteral("Валидация прошла успешно"));
+    QCOMPARE(result->text(), Translate("Валидация прошла успешно"));
+    Shot(master, QStringLiteral("validation"));
     QVERIFY(contingent->ValidResult());
     Child<QAction>(master, "actOk")->trigger();
     QTRY_VERIFY(!TfmValidationMaster::Instance());
@@ -366,6 +483,7 @@ void TestPackageRoad::wholeRoad()
     QVERIFY(Child<QAction>(m_window.get(), "actSavePackage")->isEnabled());
     const QByteArray saved = ReadPackageDocument(file);
     QVERIFY(saved.contains("Лише контрактне або заочне навчання"));
+    QVERIFY(saved.contains("dean=\"Гончаренко В. А.\""));
 
     // Upload: both reports accepted; "Загрузить" commits them.
     m_scope->Ui->Shown.clear();
@@ -374,13 +492,14 @@ void TestPackageRoad::wholeRoad()
         answer = Child<QTextEdit>(resultWindow, "reMessages")->toPlainText();
         QTest::mouseClick(Child<QPushButton>(resultWindow, "btnUpload"), Qt::LeftButton);
         final = Child<QTextEdit>(resultWindow, "reMessages")->toPlainText();
+        Shot(resultWindow, QStringLiteral("upload-result"));
         QTest::mouseClick(Child<QPushButton>(resultWindow, "btnClose"), Qt::LeftButton);
     });
     Child<QAction>(m_window.get(), "actUpLoadPackage")->trigger();
     QVERIFY(upload.Done);
     QVERIFY2(m_scope->Ui->Shown.isEmpty(), qPrintable(m_scope->Ui->Shown.join(" | ")));
-    QCOMPARE(answer.count(QStringLiteral("Сообщение: Звіт прийнято до завантаження.")), 2);
-    QVERIFY2(final.endsWith(QStringLiteral("Результат загрузки пакета:\nПрийнято звітів: 2 (1051, 1052).")),
+    QCOMPARE(answer.count(Fmt(Translate("  Сообщение: %s"), QStringLiteral("Звіт прийнято до завантаження."))), 2);
+    QVERIFY2(final.endsWith(Translate("Результат загрузки пакета:") + QStringLiteral("\nПрийнято звітів: 2 (1051, 1052).")),
              qPrintable(final));
 
     // The server holds exactly the rows of the saved package, the notes with them.
@@ -417,7 +536,8 @@ void TestPackageRoad::invalidReportIsRefusedBeforeSending()
     Child<QAction>(m_window.get(), "actUpLoadPackage")->trigger();
     QVERIFY(!upload.Done);
     QCOMPARE(m_scope->Ui->Shown.size(), 1);
-    QVERIFY2(m_scope->Ui->Shown[0].contains(QStringLiteral("невалидный")), qPrintable(m_scope->Ui->Shown[0]));
+    QVERIFY2(m_scope->Ui->Shown[0].contains(Fmt(Translate("Отчет \"%s\" невалидный. "), Report(1051)->Title())),
+             qPrintable(m_scope->Ui->Shown[0]));
     for (const TDemoServerProcess::TRecorded& request : m_server->Recorded())
         QVERIFY2(!request.RequestLine().startsWith("POST"), request.RequestLine().constData());
 }

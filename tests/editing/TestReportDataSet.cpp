@@ -146,6 +146,8 @@ private slots:
     void reportWithoutKeyFields();
     void packetRoundTrip();
     void summaryView();
+    void buildFiltersTheRowsOnce_data();
+    void buildFiltersTheRowsOnce();
     void summaryWithoutGroupParams();
     void counters();
     void valuesOutsideTheGuide();
@@ -329,6 +331,33 @@ void TestReportDataSet::packetRoundTrip()
     QCOMPARE(w.DataSet.Data().RowCount(), 2);
     QCOMPARE(w.Column(w.DataSet.Data(), "total"), QStringList({"3", "0"}));
     QCOMPARE(w.DataSet.SaveRowsToPacket(), saved);
+}
+
+void TestReportDataSet::buildFiltersTheRowsOnce_data()
+{
+    QTest::addColumn<int>("report");
+    QTest::addColumn<bool>("summary");
+    QTest::newRow("summary") << 0 << true;
+    QTest::newRow("edit table") << 1 << false;
+}
+
+// A large report opens in the time of one pass of its rows through the filter, whichever table it shows.
+void TestReportDataSet::buildFiltersTheRowsOnce()
+{
+    QFETCH(int, report);
+    QFETCH(bool, summary);
+    TTestGuard messages;
+    TWindow w(FacultyXml(), report);
+    TMemDataSet& data = w.DataSet.Data();
+    int passes = 0;
+    const auto prepare = data.BeforeFilter;
+    data.BeforeFilter = [&](TMemDataSet& ds) {
+        ++passes;
+        prepare(ds);
+    };
+    w.Build();
+    QCOMPARE(w.Summary, summary);
+    QCOMPARE(passes, 1);
 }
 
 void TestReportDataSet::summaryView()

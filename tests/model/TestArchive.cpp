@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Helpers.h"
+#include "base/XMLDocument.h"
 #include "model/Archive.h"
 
 #include <QDir>
@@ -109,6 +110,8 @@ private slots:
     void unsafeMembersAreRefused_data();
     void unsafeMembersAreRefused();
     void damagedArchiveIsAnError();
+    void misstatedSizeIsNeverCut_data();
+    void misstatedSizeIsNeverCut();
     void interruptedSaveKeepsOldArchive();
 };
 
@@ -151,6 +154,11 @@ void TestArchive::storeOrDeflate()
     QCOMPARE(members.size(), size_t(1));
     QCOMPARE(members[0].Method, method);
     UnzipFile(work.FilePath("p.pkg"), "*.xml", out.Path());
+    QCOMPARE(ReadFileBytes(out.FilePath("data.xml")), data);
+    // Kept in memory as well, the member is the same bytes as its work file.
+    TXMLText kept;
+    UnzipFile(work.FilePath("p.pkg"), "*.xml", out.Path(), "DATA.xml", &kept);
+    QCOMPARE(kept.ToBytes(), data);
     QCOMPARE(ReadFileBytes(out.FilePath("data.xml")), data);
 }
 
@@ -209,6 +217,41 @@ void TestArchive::damagedArchiveIsAnError()
     QVERIFY_THROWS_EXCEPTION(Exception, UnzipStream("not a zip at all", "*.xml", out.Path()));
     QVERIFY_THROWS_EXCEPTION(Exception, UnzipFile(out.FilePath("missing.pkg"), "*.xml", out.Path()));
     QCOMPARE(ListTree(out.Path()), QStringList());
+}
+
+void TestArchive::misstatedSizeIsNeverCut_data()
+{
+    QTest::addColumn<quint32>("claimed");
+    QTest::newRow("understated") << quint32(1000);
+    QTest::newRow("zero") << quint32(0);
+    QTest::newRow("overstated") << quint32(1u << 31);
+}
+
+// A header that lies about a member's size: the member is read whole or refused, never cut short.
+void TestArchive::misstatedSizeIsNeverCut()
+{
+    QFETCH(quint32, claimed);
+    const QByteArray data = QByteArray("<row a=\"1\" b=\"2\"/>").repeated(100000);
+    QByteArray archive = MakeZip({{"data.xml", data}});
+    const auto patch = [&](const char* signature, int offset) {
+        const qsizetype at = archive.indexOf(QByteArray(signature, 4));
+        QVERIFY(at >= 0);
+        for (int i = 0; i < 4; ++i)
+            archive[at + offset + i] = char((claimed >> (8 * i)) & 0xFF);
+    };
+    patch("PK\x03\x04", 22); // local header
+    patch("PK\x01\x02", 24); // central directory
+    TTempDir work, out;
+    WriteFileBytes(work.FilePath("p.pkg"), archive);
+    TXMLText kept;
+    try {
+        UnzipFile(work.FilePath("p.pkg"), "*.xml", out.Path(), "data.xml", &kept);
+    } catch (const Exception& e) {
+        QVERIFY2(e.Message().contains("p.pkg"), qPrintable(e.Message()));
+        return;
+    }
+    QCOMPARE(kept.Size(), size_t(data.size()));
+    QCOMPARE(kept.ToBytes(), data);
 }
 
 void TestArchive::interruptedSaveKeepsOldArchive()

@@ -4,6 +4,7 @@
 #include "base/Helpers.h"
 #include "base/Log.h"
 #include "model/Archive.h"
+#include "model/PackageList.h"
 #include "model/Rep.h"
 #include "base/TextEncoding.h"
 #include "model/TallixFile.h"
@@ -141,9 +142,16 @@ void TestPackage::parseErrorIsLoggedWhenLoggingIsOn()
     QVERIFY(!QFile::exists(LogFileName()));
     LoggingEnabled = true;
     QVERIFY_THROWS_EXCEPTION(Exception, TTallixFile::Create("<tallix><info>", QString()));
+    // Opened from a package too, though the parse uses up the bytes it was given.
+    TTempDir work;
+    WriteFileBytes(work.FilePath("data.xml"), "<tallix><info>");
+    ZipFiles(work.FilePath("broken.pkg"), "data.xml", work.Path());
+    TPackageList packages;
+    QVERIFY_THROWS_EXCEPTION(Exception, packages.Open(work.FilePath("broken.pkg")));
     LoggingEnabled = false;
     const QString log = QString::fromUtf8(ReadFileBytes(LogFileName()));
-    QCOMPARE(log.count(QStringLiteral("<<<msg>>> ")), 2);
+    QCOMPARE(log.count(QStringLiteral("<<<msg>>> ")), 4);
+    QCOMPARE(log.count(QStringLiteral("([TTallixFile.Create] Полученные данные: ) = \"<tallix><info>\"")), 2);
     QVERIFY(log.contains(QStringLiteral("([TTallixFile.Create] Ошибка XML: ) = \"Ошибка разбора XML: ")));
     QVERIFY(log.contains(QStringLiteral("([TTallixFile.Create] Полученные данные: ) = \"<tallix><info>\"")));
 }

@@ -3,7 +3,10 @@
 #include "base/Exception.h"
 #include "base/XMLHelpers.h"
 
+#include <QStringEncoder>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 // Structural equality of two subtrees: node kinds, names, values and attributes in order.
@@ -51,6 +54,8 @@ private slots:
     void windows1251KeepsCharactersTheEncodingLacks();
     void utf8RoundTripKeepsEverything();
     void refusesEntityDeclarationsAndBrokenXml();
+    void textLoadMatchesBytesLoad_data();
+    void textLoadMatchesBytesLoad();
 
     void lookupMessages_data();
     void lookupMessages();
@@ -135,6 +140,51 @@ void TestXML::refusesEntityDeclarationsAndBrokenXml()
         QVERIFY2(e.Message().startsWith(QStringLiteral("Ошибка разбора XML: ")), qPrintable(e.Message()));
     }
     QVERIFY_THROWS_EXCEPTION(Exception, doc.LoadFromBytes("<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>"));
+}
+
+void TestXML::textLoadMatchesBytesLoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray mixed = ReadFileBytes(TestDataPath("xml/utf8-mixed.xml"));
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("utf-8") << mixed;
+    QTest::newRow("utf-8 with BOM") << "\xEF\xBB\xBF" + mixed;
+    QTest::newRow("windows-1251") << ReadFileBytes(TestDataPath("xml/cp1251.xml"));
+    QTest::newRow("utf-16 with BOM") << QByteArray(utf16.encode(QString::fromUtf8(mixed)));
+    // The document's last byte closes its last element or its text: nothing after it to spare.
+    QTest::newRow("ends at the last tag") << QByteArray("<a b=\"1\">текст</a>");
+    QTest::newRow("ends inside text") << QByteArray("<a/>tail");
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("broken") << ReadFileBytes(TestDataPath("xml/broken.xml"));
+    QTest::newRow("truncated") << mixed.left(mixed.size() / 2);
+    QTest::newRow("entities") << ReadFileBytes(TestDataPath("xml/entities.xml"));
+    QTest::newRow("unknown encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>");
+}
+
+// Text the document takes over is parsed where it lies: the result, or the refusal, is the same as from bytes.
+void TestXML::textLoadMatchesBytesLoad()
+{
+    QFETCH(QByteArray, bytes);
+    TXMLText text{size_t(bytes.size())};
+    std::memcpy(text.Data(), bytes.constData(), size_t(bytes.size()));
+    text.SetSize(size_t(bytes.size()));
+    TXMLDocument fromBytes, fromText;
+    QString bytesError = "none", textError = "none";
+    try {
+        fromBytes.LoadFromBytes(bytes);
+    } catch (const Exception& e) {
+        bytesError = e.Message();
+    }
+    try {
+        fromText.LoadFromText(std::move(text));
+    } catch (const Exception& e) {
+        textError = e.Message();
+    }
+    QCOMPARE(textError, bytesError);
+    QCOMPARE(fromText.Encoding(), fromBytes.Encoding());
+    QCOMPARE(fromText.SaveToBytes(), fromBytes.SaveToBytes());
+    QString where;
+    QVERIFY2(SameTree(fromText.Doc(), fromBytes.Doc(), &where), qPrintable(where));
 }
 
 void TestXML::lookupMessages_data()

@@ -4,6 +4,7 @@
 #include "app/ui/PackageTreeModel.h"
 #include "base/Helpers.h"
 #include "base/XMLHelpers.h"
+#include "base/ui/FmHelp.h"
 #include "editing/MemDataSet.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/DataSetModel.h"
@@ -429,11 +430,18 @@ void TestValidationWindow::f1ShowsTheHelpPage()
     auto* help = window->findChild<QAction*>(QStringLiteral("actHelp"));
     QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
     help->trigger();
-    auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("tbHelp"));
-    QVERIFY2(browser, (*m_messages)->Shown.empty() ? "" : qPrintable((*m_messages)->Shown.back().Text));
+    TfmHelp* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* page = qobject_cast<TfmHelp*>(top); page && page->isVisible())
+            shown = page;
+    QVERIFY2(shown, (*m_messages)->Shown.empty() ? "" : qPrintable((*m_messages)->Shown.back().Text));
     QVERIFY((*m_messages)->Shown.empty());
     // The page of the interface language (Ukrainian unless Russian is chosen).
-    QCOMPARE(browser->documentTitle(), QStringLiteral("Майстер валідації звіту"));
+    QCOMPARE(shown->Browser()->documentTitle(), QStringLiteral("Майстер валідації звіту"));
+    shown->close();
+    // F1 in the note editor asks for the same page.
+    TfmSolutionEditor editor;
+    QCOMPARE(HelpPageOf(&editor), QStringLiteral("validation.html"));
 }
 
 QTEST_MAIN(TestValidationWindow)

@@ -1,6 +1,7 @@
 #include "validation/ui/FmSolutionEditor.h"
 
 #include "base/Language.h"
+#include "base/ui/FmHelp.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/TranslateWindow.h"
 
@@ -17,6 +18,7 @@ TfmSolutionEditor::TfmSolutionEditor(QWidget* parent)
     setObjectName(QStringLiteral("fmSolutionEditor"));
     setWindowTitle(SourceText("Редактор пояснительной записи"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetHelpPage(this, QStringLiteral("validation.html"));
     mEditor->setObjectName(QStringLiteral("mEditor"));
     actOK->setObjectName(QStringLiteral("actOK"));
     actCancel->setObjectName(QStringLiteral("actCancel"));

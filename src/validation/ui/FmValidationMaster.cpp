@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "base/Helpers.h"
+#include "base/ui/FmHelp.h"
 #include "base/Language.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/TranslateWindow.h"
@@ -83,6 +84,7 @@ TfmValidationMaster::TfmValidationMaster()
     actCheckValidation->setToolTip(SourceText("Проверить пояснительные записки"));
     actEditComment->setObjectName(QStringLiteral("actEditComment"));
     actOk->setObjectName(QStringLiteral("actOk"));
+    SetHelpPage(this, QStringLiteral("validation.html"));
     actHelp->setObjectName(QStringLiteral("actHelp"));
     actHelp->setShortcut(QKeySequence(Qt::Key_F1));
     actHelp->setShortcutContext(Qt::WindowShortcut);
@@ -287,22 +289,5 @@ void TfmValidationMaster::ContextMenu(const QPoint& position)
 
 void TfmValidationMaster::ShowHelp()
 {
-    // Without a selected language the texts are the Russian ones.
-    const QString language = CurrentLanguage().isEmpty() ? QStringLiteral("ru") : CurrentLanguage();
-    const QString page =
-        QDir(ProgramDir()).filePath(QStringLiteral("help/") + language + QStringLiteral("/validation.html"));
-    if (!QFileInfo::exists(page))
-        throw Exception(Fmt(Translate("Не найден файл справки \"%s\""), page));
-    auto* help = new QDialog(this);
-    help->setObjectName(QStringLiteral("fmHelp"));
-    help->setAttribute(Qt::WA_DeleteOnClose);
-    help->setWindowTitle(Translate("Справка"));
-    auto* browser = new QTextBrowser;
-    browser->setObjectName(QStringLiteral("tbHelp"));
-    browser->setSource(QUrl::fromLocalFile(page));
-    auto* layout = new QVBoxLayout(help);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser);
-    help->resize(760, 560);
-    help->show();
+    ShowHelpPage(QStringLiteral("validation.html"), this);
 }
