@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -59,11 +58,11 @@ public:
             return;
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        const QStringList& lines = static_cast<const TLogLineModel*>(model())->Lines();
+        const auto* lines = static_cast<const TLogLineModel*>(model());
         QStringList text;
         text.reserve(qsizetype(rows.size()));
         for (int row : rows)
-            text << lines[row];
+            text << lines->Line(row);
         QApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
     }
 
@@ -142,12 +141,12 @@ TfmListBox::TfmListBox(QWidget* parent) : QWidget(parent, Qt::Window)
 
 QStringList TfmListBox::Lines() const
 {
-    return m_model->Lines() + m_pending;
+    return m_model->Lines();
 }
 
 void TfmListBox::AddLine(const QString& line)
 {
-    m_pending << line;
+    m_model->Add(line);
     if (m_sincePaint.elapsed() >= RepaintInterval) {
         Flush();
         // Paint now: the work calling us may not return to the event loop for a while.
@@ -161,14 +160,14 @@ void TfmListBox::Flush()
 {
     m_flushTimer->stop();
     m_sincePaint.restart();
-    if (m_pending.isEmpty())
+    if (!m_model->HasHidden())
         return;
     auto* view = static_cast<TLogView*>(lbList);
     view->LayOutNow();
     QScrollBar* bar = lbList->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     // Measured only when a longer line comes: measuring every line would cost more than showing it.
-    if (m_model->Append(std::exchange(m_pending, QStringList())))
+    if (m_model->Show())
         m_model->SetItemSize(view->ItemSizeFor(m_model->LongestLine()));
     view->LayOutNow();
     if (atEnd)

@@ -42,7 +42,6 @@ protected:
 private:
     void Flush();
 
-    QStringList m_pending;
     QElapsedTimer m_sincePaint;
     TLogLineModel* m_model;
     QTimer* m_flushTimer;

@@ -2,46 +2,56 @@
 
 TLogLineModel::TLogLineModel(QObject* parent) : QAbstractListModel(parent) {}
 
-bool TLogLineModel::Append(QStringList lines)
+void TLogLineModel::Add(const QString& line)
 {
-    if (lines.isEmpty())
-        return false;
-    const int first = int(m_lines.size());
-    bool longer = false;
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].size() > m_longestLength) {
-            m_longestLength = lines[i].size();
-            m_longestRow = first + i;
-            longer = true;
-        }
-    beginInsertRows(QModelIndex(), first, first + int(lines.size()) - 1);
-    if (m_lines.isEmpty())
-        m_lines = std::move(lines);
-    else
-        m_lines.append(lines);
+    if (line.size() > m_longestLength) {
+        m_longestLength = line.size();
+        m_longestRow = Count();
+        m_longerHidden = true;
+    }
+    m_text += line;
+    m_ends.push_back(m_text.size());
+}
+
+bool TLogLineModel::Show()
+{
+    const bool longer = m_longerHidden;
+    m_longerHidden = false;
+    if (!HasHidden())
+        return longer;
+    beginInsertRows(QModelIndex(), m_shown, Count() - 1);
+    m_shown = Count();
     endInsertRows();
     return longer;
 }
 
-void TLogLineModel::SetItemSize(const QSize& size)
+QString TLogLineModel::Line(int row) const
 {
-    // Set right after the rows that brought the longer line: the view lays its items out again for them and
-    // samples the new size then.
-    m_itemSize = size;
+    const qsizetype begin = row == 0 ? 0 : m_ends[size_t(row) - 1];
+    return m_text.mid(begin, m_ends[size_t(row)] - begin);
+}
+
+QStringList TLogLineModel::Lines() const
+{
+    QStringList lines;
+    lines.reserve(Count());
+    for (int row = 0; row < Count(); ++row)
+        lines << Line(row);
+    return lines;
 }
 
 int TLogLineModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 QVariant TLogLineModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_lines.size())
+    if (!index.isValid() || index.row() >= m_shown)
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_lines[index.row()];
+        return Line(index.row());
     case Qt::SizeHintRole:
         return m_itemSize.isValid() ? QVariant(m_itemSize) : QVariant();
     default:

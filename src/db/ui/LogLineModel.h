@@ -2,11 +2,15 @@
 
 #include <QAbstractListModel>
 #include <QSize>
+#include <QString>
 #include <QStringList>
 
-// The lines of a process log for a list view: appended in batches, never changed. Every row answers one size,
-// that of the widest line so far, so that a view with uniform item sizes lays out a hundred thousand rows at
-// once and still scrolls to the end of the longest line.
+#include <vector>
+
+// The lines of a process log for a list view. Lines are added as they come and shown in batches; their text
+// sits in one buffer, so that a log of a hundred thousand lines costs no allocation per line. Every row
+// answers one size, that of the widest line so far, so that a view with uniform item sizes lays out the rows
+// at once and still scrolls to the end of the longest line.
 class TLogLineModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -14,19 +18,30 @@ class TLogLineModel : public QAbstractListModel
 public:
     explicit TLogLineModel(QObject* parent = nullptr);
 
-    // True when a line longer than any before came: the caller measures LongestLine() again.
-    bool Append(QStringList lines);
-    const QStringList& Lines() const { return m_lines; }
-    // The longest line in characters, the one worth measuring.
-    QString LongestLine() const { return m_lines.value(m_longestRow); }
-    void SetItemSize(const QSize& size);
+    // Kept, but shown to views only by the next Show().
+    void Add(const QString& line);
+    bool HasHidden() const { return Count() > m_shown; }
+    // Shows the lines added since; true when one of them is longer in characters than any before, and the
+    // caller measures LongestLine() again.
+    bool Show();
+
+    int Count() const { return int(m_ends.size()); }
+    QString Line(int row) const;
+    // Every line, shown or not.
+    QStringList Lines() const;
+    QString LongestLine() const { return m_longestRow < 0 ? QString() : Line(m_longestRow); }
+    // Taken by the view when it lays out the rows Show() inserted.
+    void SetItemSize(const QSize& size) { m_itemSize = size; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    QStringList m_lines;
+    QString m_text;
+    std::vector<qsizetype> m_ends; // where each line's text ends in m_text
+    int m_shown = 0;
     int m_longestRow = -1;
     qsizetype m_longestLength = -1;
+    bool m_longerHidden = false;
     QSize m_itemSize;
 };
