@@ -33,6 +33,11 @@ public:
     // Taken by the view when it lays out the rows Show() inserted.
     void SetItemSize(const QSize& size) { m_itemSize = size; }
 
+    // The view asks for every row's index each time it lays the rows out: answered without virtual calls.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
+    {
+        return row >= 0 && row < m_shown && column == 0 && !parent.isValid() ? createIndex(row, 0) : QModelIndex();
+    }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
