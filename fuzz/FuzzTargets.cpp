@@ -13,6 +13,8 @@
 #include "model/DataPacket.h"
 #include "model/Description.h"
 #include "model/TallixFile.h"
+#include "net/RequestList.h"
+#include "net/UploadResult.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +90,21 @@ const char ExpressionTemplate[] = R"(<tallix><info><packagetype>request</package
   <ROW a="0" s=""/>
   <ROW a="-2147483648" b="9223372036854775807" s="x" g1="-32768" r1="1" r2="2"/>
 </ROWDATA></DATAPACKET></data></report></reports></tallix>)";
+
+// A package whose guides take local data: a user guide (copied whole), a local guide with a local column and a
+// static guide with one.
+const char LocalDataTemplate[] = R"(<tallix><info><packagetype>request</packagetype><version>1.4</version>
+<localizationversion>7</localizationversion></info><guides>
+<guide name="faculties" key="f" title="Faculties" version="5" kind="local"><columns>
+  <column attr="val" title="Name" ctrltype="ctEdit" kind="local"/><column attr="dean" title="Dean" ctrltype="ctEdit" kind="local"/>
+</columns><items><item id="11" val="A" dean="B"/><item id="12" val="C" dean=""/></items></guide>
+<guide name="levels" key="l" title="Levels" version="2" kind="static"><columns>
+  <column attr="val" title="Name" ctrltype="ctEdit" kind="static"/><column attr="code" title="Code" ctrltype="ctEdit" kind="local"/>
+</columns><items><item id="1" val="Bachelor" code="B"/><item id="2" val="Master" code="M"/></items></guide>
+<guide name="forms" key="g" title="Forms" version="3" kind="global"><columns>
+  <column attr="val" title="Name" ctrltype="ctEdit" kind="global"/>
+</columns><items><item id="1" val="Day"/></items></guide>
+</guides><reports/></tallix>)";
 
 template <typename F> QString Outcome(F&& evaluate)
 {
@@ -229,10 +246,66 @@ QString FuzzExpression(const std::uint8_t* data, std::size_t size)
     return QString();
 }
 
+QString FuzzServerAnswer(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray answer = Bytes(data, size);
+    std::vector<TRequestEntry> entries;
+    try {
+        FillRequestList(answer, entries);
+    } catch (const Exception&) {
+    }
+    try {
+        CommitMessage(answer);
+    } catch (const Exception&) {
+    }
+    try {
+        const TUploadResult result(answer);
+        // Whatever the server wrote into its answer goes back as two form values, never as fields of its own.
+        const QList<QByteArray> fields = result.CommitBody().split('&');
+        if (fields.size() != 3 || !fields[0].startsWith("step=2") || !fields[1].startsWith("filename=") ||
+            !fields[2].startsWith("validreports="))
+            return QStringLiteral("the commit body has other fields than its three: ") +
+                   QString::fromLatin1(result.CommitBody().left(200));
+        for (const QByteArray& field : fields)
+            if (field.count('=') != 1)
+                return QStringLiteral("a commit value carries \"=\": ") + QString::fromLatin1(field.left(200));
+    } catch (const Exception&) {
+    }
+    return QString();
+}
+
+QString FuzzLocalData(const std::uint8_t* data, std::size_t size)
+{
+    TTempDir work;
+    const QString fileName = work.FilePath(QStringLiteral("localization.xml"));
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            return QStringLiteral("cannot write the input file");
+    }
+    auto package = TTallixFile::Create(QByteArray(LocalDataTemplate), QString());
+    try {
+        package->LoadLocalization(fileName);
+    } catch (const Exception&) {
+    }
+    // Whatever was merged, the package saves and opens again, and so do its local data.
+    try {
+        TTallixFile::Create(package->Document()->SaveToBytes(), QString());
+        package->SaveLocalization(work.FilePath(QStringLiteral("again.xml")));
+        auto fresh = TTallixFile::Create(QByteArray(LocalDataTemplate), QString());
+        fresh->LoadLocalization(work.FilePath(QStringLiteral("again.xml")));
+    } catch (const Exception& e) {
+        return QStringLiteral("after the merge: ") + e.Message();
+    }
+    return QString();
+}
+
 const TFuzzTarget FuzzTargets[] = {
     {"package", FuzzPackage},
     {"archive", FuzzArchive},
     {"datapacket", FuzzDataPacket},
     {"expression", FuzzExpression},
+    {"serveranswer", FuzzServerAnswer},
+    {"localdata", FuzzLocalData},
 };
 const int FuzzTargetCount = int(sizeof(FuzzTargets) / sizeof(FuzzTargets[0]));

@@ -25,6 +25,11 @@ QString FuzzDataPacket(const std::uint8_t* data, std::size_t size);
 // (the prepared program and the step-by-step text), which must agree.
 QString FuzzExpression(const std::uint8_t* data, std::size_t size);
 
+// The server's answers: the request list, the upload answer and the commit answer read from the same bytes.
+QString FuzzServerAnswer(const std::uint8_t* data, std::size_t size);
+// A local-data file merged into a package with user, local and static guides; the package must still save and
+// open again.
+QString FuzzLocalData(const std::uint8_t* data, std::size_t size);
 extern const TFuzzTarget FuzzTargets[];
 extern const int FuzzTargetCount;
 // Installs quiet UI services (a fuzzer prints nothing per input); call once per process.

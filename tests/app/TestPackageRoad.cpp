@@ -28,10 +28,8 @@
 #include "model/Report.h"
 #include "model/TallixFile.h"
 #include "model/UniqueFieldValueList.h"
-#include "net/TallixHTTPSend.h"
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
-#include "net/ui/FmUrlConnect.h"
 #include "net/ui/ShowUploadResult.h"
 #include "validation/ValidationTree.h"
 #include "validation/ui/FmSolutionEditor.h"
@@ -39,9 +37,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
