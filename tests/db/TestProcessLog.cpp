@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -72,26 +73,32 @@ void TestProcessLog::cleanup()
     m_guard.reset();
 }
 
-// Rows clicked (with their modifiers), then optionally Ctrl+A, then Ctrl+C: the lines in log order, one a line.
+// Rows clicked (with their modifiers), then optionally Ctrl+A, then Ctrl+C, typed in the list or on Закрыть: the
+// lines in log order, one a line.
 void TestProcessLog::copySelectedLines_data()
 {
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QList<int>>("modifiers");
     QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<bool>("onClose");
     QTest::addColumn<QList<int>>("copied");
 
     const int ctrl = int(Qt::ControlModifier);
     const int shift = int(Qt::ShiftModifier);
-    QTest::newRow("one line") << QList<int>{7} << QList<int>{0} << false << QList<int>{7};
+    QTest::newRow("one line") << QList<int>{7} << QList<int>{0} << false << false << QList<int>{7};
     QTest::newRow("picked backwards, copied in log order")
-        << QList<int>{250, 3, 40} << QList<int>{0, ctrl, ctrl} << false << QList<int>{3, 40, 250};
-    QTest::newRow("a range") << QList<int>{12, 15} << QList<int>{0, shift} << false << QList<int>{12, 13, 14, 15};
+        << QList<int>{250, 3, 40} << QList<int>{0, ctrl, ctrl} << false << false << QList<int>{3, 40, 250};
+    QTest::newRow("a range") << QList<int>{12, 15} << QList<int>{0, shift} << false << false
+                             << QList<int>{12, 13, 14, 15};
     QTest::newRow("range and a line unpicked")
-        << QList<int>{2, 5, 4} << QList<int>{0, shift, ctrl} << false << QList<int>{2, 3, 5};
+        << QList<int>{2, 5, 4} << QList<int>{0, shift, ctrl} << false << false << QList<int>{2, 3, 5};
+    QTest::newRow("copied on Закрыть") << QList<int>{3, 40} << QList<int>{0, ctrl} << false << true
+                                       << QList<int>{3, 40};
     QList<int> all;
     for (int i = 0; i < 300; ++i)
         all << i;
-    QTest::newRow("select all") << QList<int>{9} << QList<int>{0} << true << all;
+    QTest::newRow("select all") << QList<int>{9} << QList<int>{0} << true << false << all;
+    QTest::newRow("select all on Закрыть") << QList<int>{9} << QList<int>{0} << true << true << all;
 }
 
 void TestProcessLog::copySelectedLines()
@@ -99,6 +106,7 @@ void TestProcessLog::copySelectedLines()
     QFETCH(QList<int>, clicks);
     QFETCH(QList<int>, modifiers);
     QFETCH(bool, selectAll);
+    QFETCH(bool, onClose);
     QFETCH(QList<int>, copied);
 
     AddShown(*m_window, 0, 300);
@@ -108,10 +116,15 @@ void TestProcessLog::copySelectedLines()
     list->setFocus();
     for (int i = 0; i < clicks.size(); ++i)
         ClickRow(list, clicks[i], Qt::KeyboardModifiers(modifiers[i]));
+    QWidget* keys = list;
+    if (onClose) {
+        keys = m_window->btnClose;
+        keys->setFocus();
+    }
     if (selectAll)
-        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
     QApplication::clipboard()->clear();
-    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_C, Qt::ControlModifier);
 
     QStringList expected;
     for (int row : copied)

@@ -112,8 +112,9 @@ TfmListBox::TfmListBox(QWidget* parent) : QWidget(parent, Qt::Window)
     selectAll->setObjectName(QStringLiteral("actSelectAll"));
     selectAll->setShortcut(QKeySequence::SelectAll);
     connect(selectAll, &QAction::triggered, lbList, &QListView::selectAll);
+    // Window-wide: when the work ends the focus is on Закрыть, and the whole log is two keys away.
     for (QAction* action : {copy, selectAll}) {
-        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         lbList->addAction(action);
     }
     lbList->setContextMenuPolicy(Qt::ActionsContextMenu);
