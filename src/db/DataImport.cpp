@@ -320,6 +320,12 @@ void DataImport(TReport* report, TMemDataSet& data)
         const QString unknownText = Translate(" - Ошибка. Значения не соответствуют справочникам. Запись пропущена.");
         const QString presentText = Translate(" - Запись \"%d\" уже присутствует, будет пропущена. ");
         const QString addedText = Translate(" - Запись отсутствует. Будет добавлена.");
+        // The key line is formatted once into the text around the key: formatting it per row costs more than the
+        // row's own log entry.
+        const QString keyLine = Fmt(keyText, QStringLiteral("\x01"));
+        const qsizetype keyAt = keyLine.indexOf(QChar(1));
+        const QString beforeKey = keyAt < 0 ? keyLine : keyLine.left(keyAt);
+        const QString afterKey = keyAt < 0 ? QString() : keyLine.mid(keyAt + 1);
         TKeyReader keys(report, query, order);
         const TRowFiller filler(data, query, fields, byName, order);
         QElapsedTimer sinceEvents;
@@ -327,7 +333,11 @@ void DataImport(TReport* report, TMemDataSet& data)
         for (; !query.Eof(); query.Next()) {
             bool known = true;
             const QString key = keys.Key(query, known);
-            QString line = Fmt(keyText, key);
+            QString line;
+            line.reserve(beforeKey.size() + key.size() + afterKey.size() + addedText.size());
+            line += beforeKey;
+            line += key;
+            line += afterKey;
             try {
                 if (!known) {
                     line += unknownText;

@@ -20,11 +20,15 @@ public:
     int Count() const { return int(m_values.size()); }
 
     void Clear() { m_values.clear(); }
-    void Remove(const QString& key) { m_values.remove(key.toCaseFolded()); }
+    void Remove(const QString& key) { m_values.remove(Normal(key)); }
     // The record number stored with key; -1 when it is not present.
-    int IndexOf(const QString& key) const { return m_values.value(key.toCaseFolded(), -1); }
+    int IndexOf(const QString& key) const { return m_values.value(Normal(key), -1); }
     // False, storing nothing, when key is present; otherwise true, and key is stored when recNo >= 0.
     bool Add(const QString& key, int recNo);
+
+    // The form keys are stored in: equal for keys that differ only in letter case. Keys are mostly codes and
+    // numbers in ASCII, which come back as they are (no copy) unless they hold a small letter.
+    static QString Normal(const QString& key);
 
 private:
     TFieldList m_keyFields;

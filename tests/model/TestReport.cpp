@@ -343,6 +343,14 @@ void TestReport::uniqueFieldValues()
     QCOMPARE(list.Count(), 0);
     QVERIFY(list.Add("", 0));
     QVERIFY(!list.Add("", 1));
+    // Codes in ASCII alone, in either case, and spellings that only fold alike.
+    QVERIFY(list.Add("11_1_UA", 2));
+    QCOMPARE(list.IndexOf("11_1_ua"), 2);
+    QCOMPARE(list.IndexOf("11_1_Ua"), 2);
+    QVERIFY(!list.Add("11_1_uA", 4));
+    QVERIFY(list.Add(QStringLiteral("\u212A_1"), 6)); // the Kelvin sign folds to "k"
+    QCOMPARE(list.IndexOf("k_1"), 6);
+    QCOMPARE(list.IndexOf("11_1_UB"), -1);
 }
 
 void TestReport::addInfoItems()
