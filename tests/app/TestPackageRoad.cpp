@@ -220,12 +220,7 @@ void TestPackageRoad::init()
     m_dm = std::make_unique<TDMVenlor>();
     m_window = std::make_unique<TfmReports>();
     m_server->WriteClientSettings(QStringLiteral("demo"), QStringLiteral("demo"));
-    WriteSetting(QStringLiteral("DBName"), m_database);
-    WriteSetting(QStringLiteral("DBConnect"), 0);
-    WriteSetting(QStringLiteral("VenlorAutorisation"), false);
-    WriteSetting(QStringLiteral("VenlorUser"), QStringLiteral("DEMO"));
-    WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("demo"));
-    WriteSetting(QStringLiteral("SoftSupport"), QStringLiteral("ssVenlor5"));
+    WriteDemoDatabaseSettings(m_database);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_server->ClearRecorded();

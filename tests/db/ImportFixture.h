@@ -43,12 +43,7 @@ struct TImportWorld
     // The settings point at database, so that EnsureConnected connects on demand as the demo user.
     TImportWorld(const QByteArray& xml, const QString& database, const QString& softSupport = QStringLiteral("ssVenlor5"))
     {
-        WriteSetting(QStringLiteral("DBName"), database);
-        WriteSetting(QStringLiteral("DBConnect"), 0);
-        WriteSetting(QStringLiteral("VenlorAutorisation"), false);
-        WriteSetting(QStringLiteral("VenlorUser"), QStringLiteral("DEMO"));
-        WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("demo"));
-        WriteSetting(QStringLiteral("SoftSupport"), softSupport);
+        WriteDemoDatabaseSettings(database, softSupport);
         File = TTallixFile::Create(xml, QString());
         Report = File->FindReport(1051);
         Session = std::make_unique<TReportSession>(Report);

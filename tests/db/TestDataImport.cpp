@@ -229,7 +229,8 @@ void TestDataImport::errorWhileFillingCancelsTheRow_data()
 {
     QTest::addColumn<QString>("softSupport");
     QTest::addColumn<TReplacements>("replacements");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("error"); // the beginning of the error text
+    QTest::addColumn<bool>("atKey");      // the first row's key already fails: no row line in the log
     // Six columns give the key and the speciality, the counts are missing.
     QTest::newRow("through with too few columns")
         << "ssVenlor6"
@@ -237,19 +238,30 @@ void TestDataImport::errorWhileFillingCancelsTheRow_data()
                                       "S.CITIZENSHIP from "
                                       "STUDENT S join SPECIALITY SP on SP.ID = S.SPECIALITY_ID</sql><x>"},
                          {"group by 1, 2, 3, 4, 5, 6</sql>\n        </venlor6>", "</x>\n        </venlor6>"}}
-        << "(14)TReport.DataImport: ";
+        << "(14)TReport.DataImport: " << false;
     QTest::newRow("unknown order")
         << "ssVenlor5" << TReplacements{{Venlor5Order, "<sql order=\"aoSomehow\">"}}
-        << "(20)TReport.DataImport: Параметр \"order\" в теге <sql order=\"...\"> ожидается \"aoThrough\"/\"aoByname\"";
+        << "(20)TReport.DataImport: Параметр \"order\" в теге <sql order=\"...\"> ожидается \"aoThrough\"/\"aoByname\""
+        << false;
+    QTest::newRow("by name, the database code under another name")
+        << "ssVenlor5" << TReplacements{{"SP.ID as DBCODE", "SP.ID as DB_CODE"}}
+        << "TReport.DataImport:GetKeyExpression: Поле \"dbcode\" не найдено в результате запроса." << true;
+    // Faculty and course only: the database code's position is past the last column.
+    QTest::newRow("through, fewer columns than the key needs")
+        << "ssVenlor6"
+        << TReplacements{{Venlor6Sql, "<sql order=\"aoThrough\">select distinct S.FACULTY_ID, S.COURSE from STUDENT S</sql><x>"},
+                         {"group by 1, 2, 3, 4, 5, 6</sql>\n        </venlor6>", "</x>\n        </venlor6>"}}
+        << "TReport.DataImport:GetKeyExpression: [TStatement.FieldValue] No column " << true;
 }
 
-// The error stops the import at its first new row: the log shows that row and the closing lines, the row is
-// gone and the statement's transaction is ended.
+// The error stops the import at its first new row: the log shows that row (none when the key already fails)
+// and the closing lines, the row is gone and the statement's transaction is ended.
 void TestDataImport::errorWhileFillingCancelsTheRow()
 {
     QFETCH(QString, softSupport);
     QFETCH(TReplacements, replacements);
     QFETCH(QString, error);
+    QFETCH(bool, atKey);
     TImportWorld w(SampleXml(replacements), m_demo, softSupport);
     TMemDataSet& data = w.Session->Data();
     const int before = data.RecordCount();
@@ -260,8 +272,11 @@ void TestDataImport::errorWhileFillingCancelsTheRow()
     QCOMPARE(data.RecordCount(), before);
     QCOMPARE(w.Report->UniqueValues()->Count(), keys);
     const QStringList& log = w.Ui().ProcessLines;
-    QVERIFY2(log.at(log.size() - 4).endsWith(QStringLiteral(" - Запись отсутствует. Будет добавлена.")),
-             qPrintable(log.mid(log.size() - 6).join(QLatin1Char('|'))));
+    if (atKey)
+        QCOMPARE(log.at(log.size() - 4), QStringLiteral("Импорт данных."));
+    else
+        QVERIFY2(log.at(log.size() - 4).endsWith(QStringLiteral(" - Запись отсутствует. Будет добавлена.")),
+                 qPrintable(log.mid(log.size() - 6).join(QLatin1Char('|'))));
     QCOMPARE(log.mid(log.size() - 3), (QStringList{"==========================", "Импорт завершен", "|finished"}));
     QVERIFY(!w.DM.qrSQL.Transaction().Active());
 }

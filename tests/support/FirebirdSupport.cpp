@@ -1,5 +1,6 @@
 #include "FirebirdSupport.h"
 
+#include "base/Settings.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -193,4 +194,14 @@ QString QueryText(const QString& database, const QString& sql)
     tr.Commit();
     db.Close();
     return text;
+}
+
+void WriteDemoDatabaseSettings(const QString& database, const QString& softSupport)
+{
+    WriteSetting(QStringLiteral("DBName"), database);
+    WriteSetting(QStringLiteral("DBConnect"), 0);
+    WriteSetting(QStringLiteral("VenlorAutorisation"), false);
+    WriteSetting(QStringLiteral("VenlorUser"), QStringLiteral("DEMO"));
+    WritePasswordSetting(QStringLiteral("VenlorPassword"), QStringLiteral("demo"));
+    WriteSetting(QStringLiteral("SoftSupport"), softSupport);
 }

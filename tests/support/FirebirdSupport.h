@@ -20,6 +20,9 @@ QString CopyDemoDatabase(const QString& dir);
 // The first column of the first row of a query on a database file, read as its owner outside the program's
 // connection.
 QString QueryText(const QString& database, const QString& sql);
+// Points the program's settings at database as the demo user, with remembered credentials (no sign-in dialog)
+// and the product version; the main window's settings (TMainSettings) must exist.
+void WriteDemoDatabaseSettings(const QString& database, const QString& softSupport = QStringLiteral("ssVenlor5"));
 
 // A Firebird server process of its own: its own configuration, security database and lock folder in a
 // temporary folder, listening on a free loopback port. Stopped when the object goes.
