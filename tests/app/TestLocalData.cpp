@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 
 #include "base/Helpers.h"
@@ -37,7 +38,7 @@ QString LevelCode(TTallixFile* package, const char* id)
 }
 } // namespace
 
-class TestLocalData : public QObject
+class TestLocalData : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
@@ -54,35 +55,18 @@ private slots:
     void saveCommand();
     void loadCommand();
     void guideNodeOpensEditor();
-
-private:
-    std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TTestGuard> m_messages;
-    std::unique_ptr<TTempDir> m_files;
-    std::unique_ptr<TfmReports> m_window;
 };
 
 void TestLocalData::init()
 {
-    m_program = std::make_unique<TProgramDirScope>();
-    m_messages = std::make_unique<TTestGuard>();
-    m_files = std::make_unique<TTempDir>();
-    m_window = std::make_unique<TfmReports>();
-    m_window->show();
+    OpenWorld();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestLocalData::cleanup()
 {
-    if (m_window) {
-        if (m_window->AnyPackageModified())
-            (*m_messages)->Answers.push_back(TAnswer::Yes);
-        m_window->close();
-        m_window.reset();
-    }
-    m_files.reset();
-    m_messages.reset();
-    m_program.reset();
+    CloseWindow();
+    CloseWorld();
 }
 
 void TestLocalData::dialogShowsPackageState_data()

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 
 #include "base/Helpers.h"
@@ -41,7 +42,7 @@ QString TreeText(TfmReports& window, const TReportNode* node)
 }
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
@@ -65,37 +66,19 @@ private slots:
     void logSwitchStartsOff();
     void informationWindowShowsHeader();
     void guiMessageBoxesHaveToolkitTitles();
-
-private:
-    std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TTestGuard> m_messages;
-    std::unique_ptr<TTempDir> m_files;
-    std::unique_ptr<TfmReports> m_window;
 };
 
 void TestMainWindow::init()
 {
-    m_program = std::make_unique<TProgramDirScope>();
-    m_messages = std::make_unique<TTestGuard>();
-    m_files = std::make_unique<TTempDir>();
-    m_window = std::make_unique<TfmReports>();
-    m_window->show();
+    OpenWorld();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestMainWindow::cleanup()
 {
-    if (m_window) {
-        // Unsaved test packages are dropped without a question.
-        if (m_window->AnyPackageModified())
-            (*m_messages)->Answers.push_back(TAnswer::Yes);
-        m_window->close();
-        m_window.reset();
-    }
+    CloseWindow();
     QVERIFY2((*m_messages)->Unexpected.isEmpty(), qPrintable((*m_messages)->Unexpected.join(" | ")));
-    m_files.reset();
-    m_messages.reset();
-    m_program.reset();
+    CloseWorld();
 }
 
 void TestMainWindow::startsEmptyWithCaptionAndRules()

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 
 #include "base/Helpers.h"
@@ -55,7 +56,7 @@ void Choose(TLookupComboBox* box, const QString& key)
 }
 } // namespace
 
-class TestReportWindow : public QObject
+class TestReportWindow : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
@@ -100,46 +101,31 @@ private:
     QVariant Cell(TfmReport* window, int row, const QString& field);
     void AddFilledRow(TfmReport* window, int level, const QString& specialty, const QString& citizenship, int budget);
 
-    std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TTestGuard> m_messages;
-    std::unique_ptr<TTempDir> m_files;
-    std::unique_ptr<TfmReports> m_main;
     QString m_package;
 };
 
 void TestReportWindow::init()
 {
-    m_program = std::make_unique<TProgramDirScope>();
-    m_messages = std::make_unique<TTestGuard>();
-    m_files = std::make_unique<TTempDir>();
-    m_main = std::make_unique<TfmReports>();
-    m_main->show();
+    OpenWorld();
     m_package = MakePackage(m_files->FilePath("faculty.pkg"));
-    m_main->OpenPackageFiles({m_package});
-    QCOMPARE(m_main->PackageModel()->PackageCount(), 1);
+    m_window->OpenPackageFiles({m_package});
+    QCOMPARE(m_window->PackageModel()->PackageCount(), 1);
 }
 
 void TestReportWindow::cleanup()
 {
-    if (m_main) {
-        if (m_main->AnyPackageModified())
-            (*m_messages)->Answers.push_back(TAnswer::Yes);
-        m_main->close();
-        m_main.reset();
-    }
+    CloseWindow();
     QVERIFY2((*m_messages)->Unexpected.isEmpty(), qPrintable((*m_messages)->Unexpected.join(" | ")));
-    m_files.reset();
-    m_messages.reset();
-    m_program.reset();
+    CloseWorld();
 }
 
 TfmReport* TestReportWindow::OpenReport(qint64 id)
 {
-    TReport* report = m_main->CurrentPackage()->FindReport(id);
-    const QModelIndex node = m_main->PackageModel()->IndexOf(report);
-    m_main->PackageTree()->setCurrentIndex(node);
-    QTest::keyClick(m_main->PackageTree(), Qt::Key_Return);
-    return m_main->ReportWindowOf(report);
+    TReport* report = m_window->CurrentPackage()->FindReport(id);
+    const QModelIndex node = m_window->PackageModel()->IndexOf(report);
+    m_window->PackageTree()->setCurrentIndex(node);
+    QTest::keyClick(m_window->PackageTree(), Qt::Key_Return);
+    return m_window->ReportWindowOf(report);
 }
 
 TLookupComboBox* TestReportWindow::Box(TfmReport* window, const QString& name)
@@ -165,13 +151,13 @@ int TestReportWindow::Column(TfmReport* window, const QString& field)
 
 void TestReportWindow::RestartInUkrainian()
 {
-    m_main->close();
-    m_main.reset();
+    m_window->close();
+    m_window.reset();
     m_program->CopyCatalogues();
-    m_main = std::make_unique<TfmReports>();
-    m_main->show();
-    m_main->OpenPackageFiles({m_package});
-    QCOMPARE(m_main->PackageModel()->PackageCount(), 1);
+    m_window = std::make_unique<TfmReports>();
+    m_window->show();
+    m_window->OpenPackageFiles({m_package});
+    QCOMPARE(m_window->PackageModel()->PackageCount(), 1);
 }
 
 QVariant TestReportWindow::Cell(TfmReport* window, int row, const QString& field)
@@ -198,10 +184,10 @@ void TestReportWindow::opensOnceFromTheTree()
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("01.01.2023 - 31.12.2023 (31.10.2023) Контингент студентів за формами навчання"));
     QCOMPARE(OpenReport(1051), window);
-    QCOMPARE(m_main->MdiArea()->subWindowList().size(), 1);
+    QCOMPARE(m_window->MdiArea()->subWindowList().size(), 1);
     // Its menu joins the main menu bar while it is active.
     QStringList menus;
-    for (QAction* a : m_main->menuBar()->actions())
+    for (QAction* a : m_window->menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, QStringList({"Пакет", "Настройки", "Отчет", "Окна", "Помощь"}));
     // Filter boxes and the multi-level titles come from the description.
@@ -221,7 +207,7 @@ void TestReportWindow::informationSheet()
     QCOMPARE(info->item(4, 1)->text(),
              QStringLiteral("Невалидный. Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> "
                             "Валидация)."));
-    QCOMPARE(TReportSession::ReportStateText(m_main->CurrentPackage()->FindReport(1052)), QStringLiteral("Валидация отсутствует."));
+    QCOMPARE(TReportSession::ReportStateText(m_window->CurrentPackage()->FindReport(1052)), QStringLiteral("Валидация отсутствует."));
 }
 
 void TestReportWindow::deadlineTexts_data()
@@ -241,7 +227,7 @@ void TestReportWindow::deadlineTexts()
 {
     QFETCH(QDate, today);
     QFETCH(QString, text);
-    QCOMPARE(TReportSession::DeadlineText(m_main->CurrentPackage()->FindReport(1051), today), text);
+    QCOMPARE(TReportSession::DeadlineText(m_window->CurrentPackage()->FindReport(1051), today), text);
 }
 
 void TestReportWindow::filterChangeWaitsForRefresh()
@@ -319,15 +305,15 @@ void TestReportWindow::typedRowsAreSavedWithThePackage()
                  QStringLiteral("7"));
     TReport* report = window->Report();
     QVERIFY(report->GetModified());
-    QVERIFY(m_main->PackageModel()->IndexOf(report).data().toString().endsWith(" *"));
+    QVERIFY(m_window->PackageModel()->IndexOf(report).data().toString().endsWith(" *"));
 
-    m_main->actSavePackage->trigger();
+    m_window->actSavePackage->trigger();
     QVERIFY(!report->GetModified());
     // The file holds what the window showed; the saved package closes without a question.
-    m_main->actClosePackage->trigger();
-    QCOMPARE(m_main->PackageModel()->PackageCount(), 0);
-    QCOMPARE(m_main->MdiArea()->subWindowList().size(), 0);
-    m_main->OpenPackageFiles({m_package});
+    m_window->actClosePackage->trigger();
+    QCOMPARE(m_window->PackageModel()->PackageCount(), 0);
+    QCOMPARE(m_window->MdiArea()->subWindowList().size(), 0);
+    m_window->OpenPackageFiles({m_package});
     window = OpenReport(1051);
     Choose(Box(window, "faculty"), "13");
     window->actRefresh->trigger();
@@ -408,14 +394,14 @@ void TestReportWindow::requiredAddInfoBlocksSave()
     QVERIFY(!window->findChild<QLabel*>("L_2")->toolTip().isEmpty());
     QCOMPARE(window->findChild<QLabel*>("L_0")->text(), QStringLiteral("Відповідальна особа"));
     QCOMPARE(phone->placeholderText(), QStringLiteral("обязательное поле"));
-    m_main->actSavePackage->trigger();
+    m_window->actSavePackage->trigger();
     QCOMPARE((*m_messages)->Shown.back().Text,
              QStringLiteral("Внимание! На вкладке \"Доп. инфо.\" заполнены не все поля обязательные для заполнения.\n"
                             "Отчет 1051 \"Контингент студентів за формами навчання\": не заполнено поле \"Телефон\"."));
     QCOMPARE(ReadFileBytes(m_package), before);
     QVERIFY(window->Report()->GetModified());
     QTest::keyClicks(phone, "+380 57 700 00 00");
-    m_main->actSavePackage->trigger();
+    m_window->actSavePackage->trigger();
     QVERIFY(!window->Report()->GetModified());
     QVERIFY(ReadFileBytes(m_package) != before);
 }
@@ -425,7 +411,7 @@ void TestReportWindow::closeAsksWhenModified()
     TfmReport* window = OpenReport(1051);
     auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     frame->close(); // unmodified: no question
-    QTRY_COMPARE(m_main->MdiArea()->subWindowList().size(), 0);
+    QTRY_COMPARE(m_window->MdiArea()->subWindowList().size(), 0);
     QVERIFY((*m_messages)->Shown.empty());
 
     window = OpenReport(1051);
@@ -435,11 +421,11 @@ void TestReportWindow::closeAsksWhenModified()
     (*m_messages)->Answers.push_back(TAnswer::No);
     window->actClose->trigger();
     QCOMPARE((*m_messages)->Shown.back().Text, QStringLiteral("Отчет не сохранен. Закрыть с потерей изменений?"));
-    QCOMPARE(m_main->MdiArea()->subWindowList().size(), 1);
+    QCOMPARE(m_window->MdiArea()->subWindowList().size(), 1);
     (*m_messages)->Answers.push_back(TAnswer::Yes);
     window->actClose->trigger();
-    QTRY_COMPARE(m_main->MdiArea()->subWindowList().size(), 0);
-    TReport* report = m_main->CurrentPackage()->FindReport(1051);
+    QTRY_COMPARE(m_window->MdiArea()->subWindowList().size(), 0);
+    TReport* report = m_window->CurrentPackage()->FindReport(1051);
     QVERIFY(!report->GetModified());
     QVERIFY(!report->HasData() || report->GetData().indexOf("ROW ") < 0); // the stored rows stay as last saved
 }
@@ -448,13 +434,13 @@ void TestReportWindow::buildErrorClosesTheWindow()
 {
     const QString broken = MakePackage(m_files->FilePath("broken.pkg"), "name=\"note\" title=\"Примітка\" datatype=\"dtString\"",
                                        "name=\"note\" title=\"Примітка\" datatype=\"dtFloat\"");
-    m_main->OpenPackageFiles({broken});
+    m_window->OpenPackageFiles({broken});
     (*m_messages)->Shown.clear();
     QVERIFY(!OpenReport(1051));
     QCOMPARE((*m_messages)->Shown.size(), size_t(1));
     QCOMPARE((*m_messages)->Shown[0].Kind, TMessageKind::mkError);
     QCOMPARE((*m_messages)->Shown[0].Text, QStringLiteral("Передан неподдерживаемый тип TDataTypeField"));
-    QTRY_COMPARE(m_main->MdiArea()->subWindowList().size(), 0);
+    QTRY_COMPARE(m_window->MdiArea()->subWindowList().size(), 0);
     // The package stays usable: another report opens.
     QVERIFY(OpenReport(1052));
 }
@@ -700,13 +686,13 @@ void TestReportWindow::exportWritesVisibleRowsAsCsv()
 void TestReportWindow::windowsOpenInsideTheArea()
 {
     // A small main window and four report windows (two packages): every one lies inside the area.
-    m_main->resize(760, 560);
+    m_window->resize(760, 560);
     const QString second = MakePackage(m_files->FilePath("second.pkg"));
     std::vector<TfmReport*> windows{OpenReport(1051), OpenReport(1052)};
-    m_main->OpenPackageFiles({second});
+    m_window->OpenPackageFiles({second});
     windows.push_back(OpenReport(1051));
     windows.push_back(OpenReport(1052));
-    QMdiArea* area = m_main->MdiArea();
+    QMdiArea* area = m_window->MdiArea();
     const QRect visible = area->viewport()->rect();
     QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(subs.size(), 4);
@@ -725,7 +711,7 @@ void TestReportWindow::windowsOpenInsideTheArea()
         QVERIFY(subs[i]->pos() == QPoint(0, 0) || subs[i]->pos().x() > subs[i - 1]->pos().x());
 
     // "Окна" lists them with the active one checked; choosing one brings it to the front.
-    auto* menu = m_main->findChild<QMenu*>("mWindows");
+    auto* menu = m_window->findChild<QMenu*>("mWindows");
     QVERIFY(menu);
     emit menu->aboutToShow();
     QCOMPARE(menu->findChild<QAction*>("miWindow4")->isChecked(), true);
@@ -750,7 +736,7 @@ void TestReportWindow::widthsFitUkrainianTexts()
     RestartInUkrainian();
     TfmReport* window = OpenReport(1051);
     QCOMPARE(window->findChild<QAction*>("actExportCsv")->text(), QStringLiteral("Експорт у CSV"));
-    QCOMPARE(m_main->findChild<QMenu*>("mWindows")->title(), QStringLiteral("Вікна"));
+    QCOMPARE(m_window->findChild<QMenu*>("mWindows")->title(), QStringLiteral("Вікна"));
     // The reset button shows its caption whole inside its panel.
     auto* reset = window->findChild<QPushButton*>("btnResetParams");
     QCOMPARE(reset->text(), QStringLiteral("Скинути параметри"));
@@ -797,7 +783,7 @@ void TestReportWindow::messagesInUkrainian()
     // A damaged package names the user's file and says it is no package.
     const QString bad = m_files->FilePath("пошкоджений.pkg");
     WriteFileBytes(bad, "PK\x03\x04 this is not a zip archive");
-    m_main->OpenPackageFiles({bad});
+    m_window->OpenPackageFiles({bad});
     QCOMPARE((*m_messages)->Shown.back().Text,
              QStringLiteral("Файл \"%1\" не є пакетом або пошкоджений: це не архів ZIP.").arg(bad));
     // The dataset's own check.
@@ -814,7 +800,7 @@ void TestReportWindow::messagesInUkrainian()
     // The required item: marked on its tab, named with its report when the save is refused.
     QCOMPARE(window->findChild<QLabel*>("L_2")->toolTip(),
              QStringLiteral("Обов'язкове поле: без нього пакет не збережеться."));
-    m_main->actSavePackage->trigger();
+    m_window->actSavePackage->trigger();
     QCOMPARE((*m_messages)->Shown.back().Text,
              QStringLiteral("Увага! На вкладці \"Дод. інфо.\" заповнено не всі обов'язкові поля.\n"
                             "Звіт 1051 \"Контингент студентів за формами навчання\": не заповнено поле \"Телефон\"."));
@@ -833,7 +819,7 @@ void TestReportWindow::f1ShowsThePageOfTheFocusedWindow()
                 return help->Browser()->source().fileName();
         return QString();
     };
-    QTest::keyClick(m_main->PackageTree(), Qt::Key_F1);
+    QTest::keyClick(m_window->PackageTree(), Qt::Key_F1);
     QCOMPARE(shownPage(), QStringLiteral("index.html"));
 
     // Inside the main window a report window shows its own page; the main window's F1 shortcut does not fire too.

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "ValidationFixture.h"
 
 #include "app/ui/FmReports.h"
@@ -43,7 +44,7 @@ void AnswerNoteEditor(const QString& text, bool ok)
 }
 } // namespace
 
-class TestValidationWindow : public QObject
+class TestValidationWindow : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
@@ -68,51 +69,36 @@ private:
     TfmReport* OpenReport(qint64 id);
     TfmValidationMaster* Validate(qint64 id);
     QModelIndex ItemIndex(int group, int item, int column = 0);
-    TReport* Report(qint64 id) { return m_main->CurrentPackage()->FindReport(id); }
+    TReport* Report(qint64 id) { return m_window->CurrentPackage()->FindReport(id); }
 
-    std::unique_ptr<TProgramDirScope> m_program;
-    std::unique_ptr<TTestGuard> m_messages;
-    std::unique_ptr<TTempDir> m_files;
-    std::unique_ptr<TfmReports> m_main;
     QString m_package;
 };
 
 void TestValidationWindow::init()
 {
-    m_program = std::make_unique<TProgramDirScope>();
-    m_messages = std::make_unique<TTestGuard>();
-    m_files = std::make_unique<TTempDir>();
-    m_main = std::make_unique<TfmReports>();
-    m_main->show();
+    OpenWorld();
     m_package = WritePackage(m_files->FilePath("rules.pkg"), RulesXml());
-    m_main->OpenPackageFiles({m_package});
-    QCOMPARE(m_main->PackageModel()->PackageCount(), 1);
+    m_window->OpenPackageFiles({m_package});
+    QCOMPARE(m_window->PackageModel()->PackageCount(), 1);
 }
 
 void TestValidationWindow::cleanup()
 {
     if (TfmValidationMaster* window = TfmValidationMaster::Instance())
         window->close();
-    if (m_main) {
-        if (m_main->AnyPackageModified())
-            (*m_messages)->Answers.push_back(TAnswer::Yes);
-        m_main->close();
-        m_main.reset();
-    }
+    CloseWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!TfmValidationMaster::Instance());
     QVERIFY2((*m_messages)->Unexpected.isEmpty(), qPrintable((*m_messages)->Unexpected.join(" | ")));
-    m_files.reset();
-    m_messages.reset();
-    m_program.reset();
+    CloseWorld();
 }
 
 TfmReport* TestValidationWindow::OpenReport(qint64 id)
 {
     TReport* report = Report(id);
-    m_main->PackageTree()->setCurrentIndex(m_main->PackageModel()->IndexOf(report));
-    QTest::keyClick(m_main->PackageTree(), Qt::Key_Return);
-    return m_main->ReportWindowOf(report);
+    m_window->PackageTree()->setCurrentIndex(m_window->PackageModel()->IndexOf(report));
+    QTest::keyClick(m_window->PackageTree(), Qt::Key_Return);
+    return m_window->ReportWindowOf(report);
 }
 
 TfmValidationMaster* TestValidationWindow::Validate(qint64 id)
@@ -186,11 +172,11 @@ void TestValidationWindow::notesInPlaceDecideTheResult()
     QVERIFY(Report(2001)->ValidResult());
     QVERIFY(Report(2001)->GetModified());
     // The report window's state line follows.
-    auto* info = m_main->ReportWindowOf(Report(2001))->findChild<QTableWidget*>(QStringLiteral("sgInf"));
+    auto* info = m_window->ReportWindowOf(Report(2001))->findChild<QTableWidget*>(QStringLiteral("sgInf"));
     QCOMPARE(info->item(4, 1)->text(), QStringLiteral("Валидный."));
 
     // Saving the package stores the notes and the valid result with it.
-    m_main->CurrentPackage()->Save();
+    m_window->CurrentPackage()->Save();
     const QByteArray saved = ReadPackageDocument(m_package);
     QVERIFY(saved.contains("Останнє пояснення</_1_1-cnt2>"));
     QVERIFY(saved.contains("<validresult>-1</validresult>"));
@@ -351,7 +337,7 @@ void TestValidationWindow::reportWindowAction()
     QVERIFY(!window->Session().Data().ControlsDisabled());
 
     // Anything but a report window is refused.
-    QCOMPARE(ErrorOf([&] { TfmValidationMaster::Execute(Report(2001), m_main.get()); }),
+    QCOMPARE(ErrorOf([&] { TfmValidationMaster::Execute(Report(2001), m_window.get()); }),
              QStringLiteral("[TfmValidationMaster.Execute] Ожидался TfmReport"));
 }
 
@@ -359,21 +345,21 @@ void TestValidationWindow::closingThePackageClosesTheWindow()
 {
     QVERIFY(Validate(2001));
     QPointer<TfmValidationMaster> window = TfmValidationMaster::Instance();
-    m_main->CloseReportWindows(nullptr);
+    m_window->CloseReportWindows(nullptr);
     QVERIFY(window);                               // the report window is gone, the report is not
     (*m_messages)->Answers.push_back(TAnswer::No); // do not save
-    QVERIFY(m_main->findChild<QAction*>(QStringLiteral("actClosePackage")));
-    m_main->findChild<QAction*>(QStringLiteral("actClosePackage"))->trigger();
+    QVERIFY(m_window->findChild<QAction*>(QStringLiteral("actClosePackage")));
+    m_window->findChild<QAction*>(QStringLiteral("actClosePackage"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
-    QCOMPARE(m_main->PackageModel()->PackageCount(), 0);
+    QCOMPARE(m_window->PackageModel()->PackageCount(), 0);
 }
 
 void TestValidationWindow::uploadReadinessFollowsTheNotes()
 {
     TfmValidationMaster* window = Validate(2001);
     QVERIFY(window);
-    TTallixFile* package = m_main->CurrentPackage();
+    TTallixFile* package = m_window->CurrentPackage();
     QVERIFY(!ErrorOf([&] { package->PrepareReports(true); }).isEmpty());
     TValidationTree& tree = window->Tree();
     for (int group = 0; group < 3; ++group)
@@ -392,14 +378,14 @@ void TestValidationWindow::manyFailuresAreFetchedInBatches()
     QByteArray rows;
     for (int i = 0; i < 10000; ++i)
         rows += "<ROW faculty=\"11\" specialty=\"s" + QByteArray::number(i) + "\" plan=\"1\"/>";
-    m_main->close();
-    m_main.reset();
-    m_main = std::make_unique<TfmReports>();
-    m_main->show();
+    m_window->close();
+    m_window.reset();
+    m_window = std::make_unique<TfmReports>();
+    m_window->show();
     m_package =
         WritePackage(m_files->FilePath("many.pkg"),
                      RulesXml({{"<ROW faculty=\"11\" specialty=\"121 Інженерія ПЗ\" cnt=\"40\" plan=\"40\"/>", rows}}));
-    m_main->OpenPackageFiles({m_package});
+    m_window->OpenPackageFiles({m_package});
     TfmValidationMaster* window = Validate(2002);
     QVERIFY(window);
     TValidationTree& tree = window->Tree();
