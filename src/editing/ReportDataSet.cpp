@@ -180,11 +180,21 @@ void TReportDataSet::BuildDataset()
 
 QString TReportDataSet::RowKey() const
 {
+    int empty = -1;
+    return KeyOf(m_data, empty);
+}
+
+QString TReportDataSet::KeyOf(const TMemDataSet& dataSet, int& empty) const
+{
+    empty = -1;
     QString key;
     for (size_t i = 0; i < m_keyFields.size(); ++i) {
+        const QString text = dataSet.Text(m_keyFields[i]);
+        if (text.isEmpty() && empty < 0)
+            empty = int(i);
         if (i > 0)
             key += QLatin1Char('_');
-        key += m_data.Text(m_keyFields[i]);
+        key += text;
     }
     return key;
 }
@@ -423,18 +433,12 @@ void TReportDataSet::AfterCancel(TMemDataSet&)
 void TReportDataSet::BeforePost(TMemDataSet& dataSet)
 {
     m_postKeyReady = false;
-    // The key is built from the same texts the emptiness check reads: a large import posts row after row.
-    QString key;
-    for (size_t i = 0; i < m_keyFields.size(); ++i) {
-        const QString text = dataSet.Text(m_keyFields[i]);
-        if (text.isEmpty())
-            throw Exception(
-                Fmt(Translate("Err (TfmReport.cdsDataBeforePost): Значение уникального поля \"%s\" пустое."),
-                    m_keyNames.at(qsizetype(i))));
-        if (i > 0)
-            key += QLatin1Char('_');
-        key += text;
-    }
+    // One pass over the key's texts gives both the key and the emptiness check: a large import posts row after row.
+    int empty = -1;
+    QString key = KeyOf(dataSet, empty);
+    if (empty >= 0)
+        throw Exception(Fmt(Translate("Err (TfmReport.cdsDataBeforePost): Значение уникального поля \"%s\" пустое."),
+                            m_keyNames.at(qsizetype(empty))));
     if (m_report->UniqueValues()->IndexOf(key) >= 0)
         throw Exception(
             Fmt(Translate("Err (TfmReport.cdsDataBeforePost): Нарушение уникального набора полей: \"%s\""), key));

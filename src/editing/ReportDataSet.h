@@ -83,6 +83,9 @@ public:
 
     // The unique key of the active record of the edit table: the key fields' texts joined with "_".
     QString RowKey() const;
+    // The key of the dataset's current row; empty is the position of the first key field with an empty text
+    // (-1 when none is).
+    QString KeyOf(const TMemDataSet& dataSet, int& empty) const;
     // Whether a value of a guide-key column is none of its lookup's keys. Such values are kept but count for no
     // guide item; the grid marks them. Null is not out of the guide.
     bool IsOutOfGuide(const TMemDataSet& dataSet, int field, const QVariant& value) const;
