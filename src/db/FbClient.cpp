@@ -66,10 +66,22 @@ void Raise(const IStatus* status)
     }
     char buffer[2048];
     const unsigned length = Util()->formatStatus(buffer, sizeof buffer, const_cast<IStatus*>(status));
-    QString text = FromConnection(QByteArray(buffer, int(qMin<unsigned>(length, sizeof buffer)))).trimmed();
+    const QString details = FromConnection(QByteArray(buffer, int(qMin<unsigned>(length, sizeof buffer)))).trimmed();
+    char state[6] = {};
+    fb_sqlstate(state, vector);
+    // The library writes one item a line, each after the first starting with "-": the user gets them on one line.
+    QStringList parts;
+    for (QString line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('-')))
+            line.remove(0, 1);
+        if (!line.isEmpty())
+            parts << line;
+    }
+    QString text = parts.join(QStringLiteral("; "));
     if (text.isEmpty())
         text = Translate("Ошибка базы данных") + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
-    throw TDatabaseError(text, code);
+    throw TDatabaseError(text, code, QString::fromLatin1(state, int(qstrnlen(state, sizeof state))), details);
 }
 
 TStatus::TStatus() : m_status(Master()->getStatus()), m_wrapper(m_status)
