@@ -21,6 +21,7 @@ TDMVenlor::TDMVenlor()
       qrSQL(DB, &TRRead)
 {
     DB.DefaultTransaction = &TR;
+    qrSQL.SetUntrusted(true);
     quUsers.SetSQL(QStringList{QStringLiteral("select SU.UGNAME"), QStringLiteral("from SEC_USERSGROUPS SU"),
                                QStringLiteral("where SU.UGNAME = :LOGIN"), QStringLiteral("and SU.PASSWD = :PASS")});
     quVersion.SetSQL(QStringList{QStringLiteral("select first 1 CU.UPD_BUILD, CU.UPD_VERSION, CU.UPD_DATE"),
@@ -83,6 +84,8 @@ bool TDMVenlor::Connect(bool askLogin, bool showErrors, const QString& dbPath, b
     bool result = false;
     QString message;
     try {
+        // Reconnecting under a running query would pull the connection from under it.
+        DB.CheckNotBusy();
         DB.Close();
         QString path = dbPath;
         if (path.isEmpty()) {

@@ -28,7 +28,8 @@ public:
     TTransaction TRRead;
     TStatement quUsers;
     TStatement quVersion;
-    // No text of its own: reused by the report import and the database-backed guides, on TRRead.
+    // No text of its own: reused by the report import and the database-backed guides, on TRRead, as an
+    // untrusted statement (only plain selects run; a running one can be cancelled).
     TStatement qrSQL;
 
     // True when connected and, if asked, the user was accepted by the database's user table. With an empty

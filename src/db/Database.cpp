@@ -4,6 +4,7 @@
 #include "db/FbClient.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "base/Language.h"
 
 #include <ibase.h>
 
@@ -49,8 +50,19 @@ void TDatabase::Open()
     });
 }
 
+void TDatabase::CheckNotBusy() const
+{
+    if (Busy())
+        throw TDatabaseError(
+            Translate("База данных занята запросом, который еще выполняется. Дождитесь его окончания или прервите его."),
+            0);
+}
+
 void TDatabase::Close()
 {
+    // Closing under a running call would pull the connection from under it; the callers ask Busy first.
+    if (Busy())
+        return;
     for (TStatement* statement : m_statements)
         statement->ReleaseAll();
     for (TTransaction* transaction : m_transactions)

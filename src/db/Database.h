@@ -33,6 +33,11 @@ public:
     // Closes open results and rolls back active transactions first; never raises.
     void Close();
     bool Connected() const { return m_attachment != nullptr; }
+    // A call of an untrusted statement is running on a worker thread: until it ends, the connection takes no
+    // other statement, transaction or disconnect (an event handler that runs meanwhile gets an error).
+    bool Busy() const { return m_busy > 0; }
+    // Raises TDatabaseError saying the connection is busy, when it is.
+    void CheckNotBusy() const;
 
     Firebird::IAttachment* Attachment() const { return m_attachment; }
 
@@ -40,6 +45,7 @@ private:
     friend class TTransaction;
     friend class TStatement;
     Firebird::IAttachment* m_attachment = nullptr;
+    int m_busy = 0;
     std::vector<TTransaction*> m_transactions;
     std::vector<TStatement*> m_statements;
 };

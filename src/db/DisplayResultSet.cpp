@@ -3,6 +3,7 @@
 TDisplayResultSet::TDisplayResultSet(TDatabase& database)
     : m_transaction(database, TTransaction::tmReadOnly), m_statement(database, &m_transaction)
 {
+    m_statement.SetUntrusted(true);
 }
 
 void TDisplayResultSet::SetSQL(const QString& sql)

@@ -9,7 +9,7 @@
 #include <vector>
 
 // A select whose rows are all fetched at once for a grid, on a read-only transaction of its own (its SQL
-// comes from outside and must never change the database).
+// comes from outside and must never change the database: it runs as an untrusted statement).
 class TDisplayResultSet
 {
 public:
@@ -27,6 +27,10 @@ public:
     void Open();
     void Close();
     bool Active() const { return m_active; }
+    // Stops the running select (see TStatement::Cancel).
+    void Cancel() { m_statement.Cancel(); }
+    // See TStatement::OnSlowCall.
+    void SetOnSlowCall(std::function<void()> call) { m_statement.OnSlowCall = std::move(call); }
 
     int RowCount() const { return int(m_rows.size()); }
     int ColumnCount() const { return int(m_labels.size()); }

@@ -6,10 +6,20 @@
 #include "db/Transaction.h"
 #include "base/Format.h"
 #include "base/Language.h"
+#include "db/PackageSql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include <ibase.h>
 
@@ -23,6 +33,20 @@ struct TStatement::THandles
     IResultSet* Cursor = nullptr;
     std::vector<unsigned char> OutBuffer;
     bool Select = false;
+
+    // Untrusted statements fetch on a worker thread in batches of raw rows, so that a hundred thousand rows
+    // cost a few hundred thread rounds, not one each.
+    std::vector<unsigned char> Batch;
+    int BatchRows = 0;
+    int BatchNext = 0;
+    bool CursorEnd = false;
+    // An error that came after the rows of the batch: raised once they are used up, as a row-by-row fetch would.
+    std::exception_ptr BatchFailure;
+
+    // Guards InFlight and CancelSent between the worker, the waiting thread and Cancel.
+    std::mutex Mutex;
+    bool InFlight = false;
+    bool CancelSent = false;
 };
 
 namespace {
@@ -106,6 +130,7 @@ TTransaction& TStatement::Transaction() const
 void TStatement::SetSQL(const QString& sql)
 {
     ReleaseAll();
+    m_cancelRequested = false;
     m_sql = sql;
     m_parsed = ParseNamedParams(sql);
     m_params.assign(size_t(m_parsed.Names.size()), QVariant());
@@ -165,6 +190,14 @@ void TStatement::Prepare()
                                                        IStatement::PREPARE_PREFETCH_METADATA);
         const unsigned type = h.Statement->getType(&status);
         h.Select = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        if (m_untrusted) {
+            // Only preparing has happened: nothing of the statement has run yet.
+            QString refusal = StatementTypeRefusal(type);
+            if (refusal.isEmpty())
+                refusal = SqlTextRefusal(m_parsed.Sql);
+            if (!refusal.isEmpty())
+                throw TSqlRefused(refusal);
+        }
         h.OutMeta = h.Statement->getOutputMetadata(&status);
         const unsigned count = h.OutMeta->getCount(&status);
         m_columns.clear();
@@ -195,6 +228,7 @@ void TStatement::ExecQuery()
     Close();
     if (!m_database.Connected())
         Fail(Translate("Нет подключения к базе данных."));
+    m_database.CheckNotBusy();
     TTransaction& transaction = Transaction();
     if (!transaction.Active())
         transaction.StartTransaction();
@@ -319,8 +353,13 @@ void TStatement::ExecQuery()
         }
         try {
             if (h.Select) {
-                h.Cursor = h.Statement->openCursor(&status, transaction.Handle(), inMeta,
-                                                   inBuffer.empty() ? nullptr : inBuffer.data(), h.OutMeta, 0);
+                RunCall([&] {
+                    TStatus callStatus;
+                    h.Cursor = Call([&] {
+                        return h.Statement->openCursor(&callStatus, transaction.Handle(), inMeta,
+                                                       inBuffer.empty() ? nullptr : inBuffer.data(), h.OutMeta, 0);
+                    });
+                });
             } else {
                 h.Statement->execute(&status, transaction.Handle(), inMeta,
                                      inBuffer.empty() ? nullptr : inBuffer.data(), h.OutMeta,
@@ -354,14 +393,165 @@ void TStatement::Fetch()
         m_row.assign(m_columns.size(), QVariant());
         return;
     }
-    TStatus status;
-    const int result = Call([&] { return h.Cursor->fetchNext(&status, h.OutBuffer.data()); });
-    if (result == IStatus::RESULT_OK) {
+    if (!m_untrusted) {
+        TStatus status;
+        const int result = Call([&] { return h.Cursor->fetchNext(&status, h.OutBuffer.data()); });
+        if (result == IStatus::RESULT_OK) {
+            ReadRow();
+            return;
+        }
+        m_eof = true;
+        m_row.assign(m_columns.size(), QVariant());
+        return;
+    }
+    const size_t length = h.OutBuffer.size();
+    if (h.BatchNext >= h.BatchRows) {
+        if (h.BatchFailure) {
+            std::exception_ptr failure = h.BatchFailure;
+            h.BatchFailure = nullptr;
+            std::rethrow_exception(failure);
+        }
+        h.BatchRows = h.BatchNext = 0;
+        if (!h.CursorEnd) {
+            constexpr size_t BatchBytes = 4u << 20;
+            const int most = int(std::clamp<size_t>(BatchBytes / std::max<size_t>(length, 1), 1, 1000));
+            h.Batch.resize(size_t(most) * std::max<size_t>(length, 1));
+            int rows = 0;
+            RunCall([&] {
+                QElapsedTimer timer;
+                timer.start();
+                TStatus status;
+                try {
+                    while (rows < most) {
+                        const int result = Call([&] { return h.Cursor->fetchNext(&status, h.Batch.data() + size_t(rows) * length); });
+                        if (result != IStatus::RESULT_OK) {
+                            h.CursorEnd = true;
+                            break;
+                        }
+                        ++rows;
+                        // Rows go to the caller while the rest is still on its way.
+                        if (timer.elapsed() >= 25)
+                            break;
+                    }
+                } catch (...) {
+                    if (rows == 0)
+                        throw;
+                    h.BatchFailure = std::current_exception();
+                    h.CursorEnd = true;
+                }
+            });
+            h.BatchRows = rows;
+        }
+    }
+    if (h.BatchNext < h.BatchRows) {
+        std::memcpy(h.OutBuffer.data(), h.Batch.data() + size_t(h.BatchNext) * length, length);
+        ++h.BatchNext;
         ReadRow();
         return;
     }
+    if (h.BatchFailure) {
+        std::exception_ptr failure = h.BatchFailure;
+        h.BatchFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
     m_eof = true;
     m_row.assign(m_columns.size(), QVariant());
+}
+
+void TStatement::RunCall(const std::function<void()>& call)
+{
+    if (!m_untrusted) {
+        call();
+        return;
+    }
+    if (m_cancelRequested)
+        throw TDatabaseError(Translate("Запрос прерван пользователем."), fbCancelled);
+    THandles& h = *m_handles;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    QEventLoop* loop = nullptr;
+    std::unique_ptr<QEventLoop> ownLoop;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        ownLoop = std::make_unique<QEventLoop>();
+        loop = ownLoop.get();
+    }
+    {
+        std::lock_guard<std::mutex> lock(h.Mutex);
+        h.InFlight = true;
+    }
+    ++m_database.m_busy;
+    std::thread worker([&] {
+        try {
+            call();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(h.Mutex);
+            h.InFlight = false;
+            done = true;
+        }
+        finished.notify_all();
+        if (loop)
+            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+    });
+    {
+        // Most calls end at once and need no round of events.
+        std::unique_lock<std::mutex> lock(h.Mutex);
+        finished.wait_for(lock, std::chrono::milliseconds(30), [&] { return done; });
+    }
+    auto isDone = [&] {
+        std::lock_guard<std::mutex> lock(h.Mutex);
+        return done;
+    };
+    if (loop && !isDone()) {
+        if (OnSlowCall)
+            QTimer::singleShot(470, loop, [this] {
+                if (OnSlowCall)
+                    OnSlowCall();
+            });
+        loop->exec();
+        // Only the end of the call or of the program ends the loop: an ending program stops the call rather
+        // than wait for it.
+        if (!isDone())
+            Cancel();
+    }
+    worker.join();
+    --m_database.m_busy;
+    bool cancelSent = false;
+    {
+        std::lock_guard<std::mutex> lock(h.Mutex);
+        cancelSent = h.CancelSent;
+        h.CancelSent = false;
+    }
+    if (cancelSent && m_database.Attachment()) {
+        // A cancel that arrived as the call was ending stays pending on the connection and would stop the next
+        // call; a ping takes it.
+        try {
+            TStatus status;
+            m_database.Attachment()->ping(&status);
+        } catch (const FbException&) {
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TStatement::Cancel()
+{
+    m_cancelRequested = true;
+    THandles& h = *m_handles;
+    std::lock_guard<std::mutex> lock(h.Mutex);
+    if (!h.InFlight || h.CancelSent || !m_database.Attachment())
+        return;
+    try {
+        TStatus status;
+        m_database.Attachment()->cancelOperation(&status, fb_cancel_raise);
+        h.CancelSent = true;
+    } catch (const FbException&) {
+        // Nothing to stop any more.
+    }
 }
 
 void TStatement::Next()
@@ -482,6 +672,9 @@ void TStatement::ReleaseResult()
             cursor->release();
         }
     }
+    h.BatchRows = h.BatchNext = 0;
+    h.CursorEnd = false;
+    h.BatchFailure = nullptr;
     m_open = false;
     m_eof = true;
     m_row.assign(m_columns.size(), QVariant());

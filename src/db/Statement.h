@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,20 @@ public:
     void SetParamText(const QString& name, const QString& value);
     void SetParamDateTime(const QString& name, const QDateTime& value);
     void SetParamValue(const QString& name, const QVariant& value);
+
+    // SQL from outside (a package's): before anything executes it is prepared and checked, and only a plain
+    // select runs (anything else raises TSqlRefused); its calls run on a worker thread while this thread keeps
+    // dispatching events, so that windows repaint and Cancel can stop a long query.
+    void SetUntrusted(bool untrusted) { m_untrusted = untrusted; }
+    bool Untrusted() const { return m_untrusted; }
+    // Stops the running call of an untrusted statement (called from an event handler while it waits) or, when
+    // none runs, the next one; the stopped call raises TDatabaseError with the code fbCancelled and the
+    // connection stays usable. SetSQL forgets the request.
+    void Cancel();
+    bool CancelRequested() const { return m_cancelRequested; }
+    // Called when a call of an untrusted statement is still running after half a second, while events are
+    // dispatched: the place to show a window that can stop it. Once per call, so it must bear repeats.
+    std::function<void()> OnSlowCall;
 
     // Starts the transaction when it is not active, runs the statement and, for a select, reads the first row.
     void ExecQuery();
@@ -85,6 +100,9 @@ private:
     int RequiredField(const QString& name) const;
     void Prepare();
     void Fetch();
+    // Runs call on a worker thread for an untrusted statement, dispatching events until it ends; directly
+    // otherwise.
+    void RunCall(const std::function<void()>& call);
     void ReadRow();
     // The connection or the transaction is ending: drop the handles without raising.
     void ReleaseResult();
@@ -100,4 +118,6 @@ private:
     std::unique_ptr<THandles> m_handles;
     bool m_eof = true;
     bool m_open = false;
+    bool m_untrusted = false;
+    bool m_cancelRequested = false;
 };

@@ -36,6 +36,7 @@ void TTransaction::StartTransaction()
         throw TDatabaseError(QStringLiteral("[TTransaction.StartTransaction] The database is not connected."), 0);
     if (Active())
         throw TDatabaseError(QStringLiteral("[TTransaction.StartTransaction] The transaction is already active."), 0);
+    m_database.CheckNotBusy();
     const unsigned char tpb[] = {isc_tpb_version3,
                                  (unsigned char)(m_mode == tmWrite ? isc_tpb_write : isc_tpb_read),
                                  isc_tpb_nowait,
@@ -59,6 +60,7 @@ void TTransaction::End(bool commit)
 {
     if (!m_handle)
         return;
+    m_database.CheckNotBusy();
     for (TStatement* statement : m_database.m_statements)
         if ((statement->m_transaction ? statement->m_transaction : m_database.DefaultTransaction) == this)
             statement->ReleaseResult();
