@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Everything the core asks of the user goes through one interface: message boxes and questions, file names,
@@ -66,8 +67,13 @@ class IProcessLog
 public:
     virtual ~IProcessLog() = default;
     virtual void AddLine(const QString& line) = 0;
-    // The work is over: the window may be closed now.
+    // The work is over: the window may be closed now. A window whose work was stopped closes itself.
     virtual void Finish() = 0;
+    // Work that can be stopped says how: while busy, the window offers "Прервать" (also Esc and the window's
+    // close button), which calls cancel once. Finish forgets it.
+    virtual void SetCancel(std::function<void()> cancel) { (void)cancel; }
+    // The work is over and its lines tell nothing more (a wait for a query): the window goes.
+    virtual void Close() { Finish(); }
 };
 
 // What the local-data choice answers when the user picked the student-records database.

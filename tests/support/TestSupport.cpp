@@ -39,12 +39,24 @@ private:
 class TTestProcessLog : public IProcessLog
 {
 public:
-    explicit TTestProcessLog(QStringList& lines) : m_lines(lines) {}
+    TTestProcessLog(QStringList& lines, std::function<void()>& cancel) : m_lines(lines), m_cancel(cancel) {}
+    ~TTestProcessLog() override { m_cancel = nullptr; }
     void AddLine(const QString& line) override { m_lines << line; }
-    void Finish() override { m_lines << QStringLiteral("|finished"); }
+    void Finish() override
+    {
+        m_cancel = nullptr;
+        m_lines << QStringLiteral("|finished");
+    }
+    void SetCancel(std::function<void()> cancel) override { m_cancel = std::move(cancel); }
+    void Close() override
+    {
+        m_cancel = nullptr;
+        m_lines << QStringLiteral("|closed");
+    }
 
 private:
     QStringList& m_lines;
+    std::function<void()>& m_cancel;
 };
 } // namespace
 
@@ -128,8 +140,10 @@ std::unique_ptr<IServerProgress> TTestUiServices::BeginServerOperation()
 
 std::unique_ptr<IProcessLog> TTestUiServices::OpenProcessLog(const QString& caption)
 {
+    if (ProcessLogWindow)
+        return ProcessLogWindow(caption);
     ProcessLines << QStringLiteral("|") + caption;
-    return std::make_unique<TTestProcessLog>(ProcessLines);
+    return std::make_unique<TTestProcessLog>(ProcessLines, ProcessCancel);
 }
 
 void TTestUiServices::VerifyConsumed()

@@ -55,6 +55,10 @@ public:
     QStringList ProcessLines;
     // When set, server operations show this progress (a real window in window tests) instead of ServerLines.
     std::function<std::unique_ptr<IServerProgress>()> ServerProgressWindow;
+    // The "Прервать" of the process log that is open and busy, when its work can be stopped; empty otherwise.
+    std::function<void()> ProcessCancel;
+    // When set, process logs are this (a real window in window tests) instead of ProcessLines.
+    std::function<std::unique_ptr<IProcessLog>(const QString&)> ProcessLogWindow;
     // Requests that found nothing queued.
     QStringList Unexpected;
 

@@ -90,6 +90,16 @@ public:
         if (m_window)
             m_window->Finish();
     }
+    void SetCancel(std::function<void()> cancel) override
+    {
+        if (m_window)
+            m_window->SetCancel(std::move(cancel));
+    }
+    void Close() override
+    {
+        if (m_window)
+            m_window->CloseFinished();
+    }
 
 private:
     QPointer<TfmListBox> m_window;
@@ -120,7 +130,24 @@ TfmListBox::TfmListBox(QWidget* parent) : QWidget(parent, Qt::Window)
     lbList->setContextMenuPolicy(Qt::ActionsContextMenu);
     btnClose = new QPushButton(SourceText("Закрыть"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    // Esc stops the work while it runs and closes the window once it is over.
+    auto* escape = new QAction(this);
+    escape->setObjectName(QStringLiteral("actEscape"));
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    connect(escape, &QAction::triggered, this, [this] {
+        if (m_busy)
+            RequestCancel();
+        else
+            close();
+    });
+    addAction(escape);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        if (m_busy && m_cancel)
+            RequestCancel();
+        else
+            close();
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -179,16 +206,60 @@ void TfmListBox::Finish()
 {
     Flush();
     m_busy = false;
+    m_cancel = nullptr;
+    if (m_cancelled) {
+        // The user asked to stop: the window goes with the work.
+        close();
+        return;
+    }
+    if (windowModality() != Qt::NonModal && isVisible()) {
+        // The work is over: the log stays open beside the other windows.
+        const QRect frame = geometry();
+        hide();
+        setWindowModality(Qt::NonModal);
+        setGeometry(frame);
+        show();
+    }
     activateWindow();
     raise();
     btnClose->setFocus();
+}
+
+void TfmListBox::CloseFinished()
+{
+    m_busy = false;
+    m_cancel = nullptr;
+    close();
+}
+
+void TfmListBox::SetCancel(std::function<void()> cancel)
+{
+    if (!m_busy)
+        return;
+    m_cancel = std::move(cancel);
+    btnClose->setText(m_cancel ? Translate("Прервать") : Translate("Закрыть"));
+}
+
+void TfmListBox::RequestCancel()
+{
+    if (!m_busy || !m_cancel || m_cancelled)
+        return;
+    m_cancelled = true;
+    btnClose->setText(Translate("Прерывание..."));
+    btnClose->setEnabled(false);
+    // Held here: the work may finish, and forget it, while it runs.
+    const std::function<void()> cancel = m_cancel;
+    cancel();
 }
 
 void TfmListBox::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
         event->ignore();
-        UiServices().Show(TMessageKind::mkError, Translate("Закрыть нельзя. Процесс не завершен."));
+        if (m_cancel)
+            RequestCancel();
+        else if (!m_cancelled)
+            UiServices().Show(TMessageKind::mkError, Translate("Закрыть нельзя. Процесс не завершен."));
         return;
     }
     event->accept();
@@ -198,6 +269,7 @@ std::unique_ptr<IProcessLog> TfmListBox::Open(const QString& caption, QWidget* p
 {
     auto* window = new TfmListBox(parent);
     window->setWindowTitle(caption);
+    window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QCoreApplication::processEvents();
     return std::make_unique<TListBoxLog>(window);
