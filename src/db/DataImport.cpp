@@ -7,6 +7,8 @@
 #include "base/UiServices.h"
 #include "base/XMLHelpers.h"
 #include "db/DMVenlor.h"
+#include "db/DatabaseError.h"
+#include "db/PackageSql.h"
 #include "db/SoftSupport.h"
 #include "editing/MemDataSet.h"
 #include "model/Description.h"
@@ -223,6 +225,8 @@ void DataImport(TReport* report, TMemDataSet& data)
     TDMVenlor* dm = TDMVenlor::Instance();
     if (!dm)
         throw Exception(QStringLiteral("[DataImport] The database module is not made."));
+    // A query of the connection still runs (this is an event handler called while it waits).
+    dm->DB.CheckNotBusy();
     if (!dm->EnsureConnected())
         return;
 
@@ -267,6 +271,8 @@ void DataImport(TReport* report, TMemDataSet& data)
     TStatement& query = dm->qrSQL;
     bool executed = false;
     bool controlsDisabled = false;
+    bool stopped = false;
+    int added = 0;
     auto finish = [&] {
         if (executed) {
             if (controlsDisabled)
@@ -275,9 +281,14 @@ void DataImport(TReport* report, TMemDataSet& data)
             query.Transaction().Commit();
         }
         log->AddLine(QStringLiteral("=========================="));
-        log->AddLine(errors ? Translate("Импорт завершен с ошибками") : Translate("Импорт завершен"));
+        if (stopped)
+            log->AddLine(Translate("Импорт прерван пользователем"));
+        else
+            log->AddLine(errors ? Translate("Импорт завершен с ошибками") : Translate("Импорт завершен"));
         log->Finish();
     };
+    // "Прервать" stops the running query through the engine, or the row loop at its next row.
+    log->SetCancel([&query] { query.Cancel(); });
     try {
         if (TDescription* description = report->Description())
             description->RootGroup()->Collect(fields, KindBit(fkFilterParam) | KindBit(fkField) |
@@ -350,6 +361,7 @@ void DataImport(TReport* report, TMemDataSet& data)
                     data.Append();
                     filler.Fill(data, query);
                     data.Post();
+                    ++added;
                 }
             } catch (...) {
                 log->AddLine(line);
@@ -360,20 +372,46 @@ void DataImport(TReport* report, TMemDataSet& data)
             if (sinceEvents.elapsed() >= 20) {
                 QCoreApplication::processEvents();
                 sinceEvents.restart();
+                if (query.CancelRequested())
+                    throw TDatabaseError(Translate("Запрос прерван пользователем."), fbCancelled);
             }
         }
     } catch (...) {
-        // A row the error stopped half-filled must not stay in the report.
+        // A row the error stopped half-filled must not stay in the report; the rows posted before it are whole
+        // rows and stay.
         if (data.State() == dsInsert || data.State() == dsEdit) {
             try {
                 data.Cancel();
             } catch (...) {
             }
         }
+        long status = 0;
+        bool refused = false;
+        QString message;
+        try {
+            throw;
+        } catch (const TSqlRefused& e) {
+            refused = true;
+            message = e.Message();
+        } catch (const TDatabaseError& e) {
+            status = e.Status();
+            if (status != 0 && status != fbCancelled)
+                LogPackageSqlError(spImport, report->GetCaption(), sql, e);
+        } catch (...) {
+        }
+        stopped = query.CancelRequested() || status == fbCancelled;
         try {
             finish();
         } catch (...) {
         }
+        if (stopped) {
+            UiServices().Show(TMessageKind::mkInformation,
+                              Fmt(Translate("Импорт данных в отчет \"%s\" прерван. Добавлено записей: %s."),
+                                  report->GetCaption(), QString::number(added)));
+            return;
+        }
+        if (refused)
+            throw Exception(SqlRefusalMessage(spImport, report->GetCaption(), sql, message));
         throw;
     }
     finish();

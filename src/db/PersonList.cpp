@@ -6,6 +6,8 @@
 #include "base/UiServices.h"
 #include "base/XMLHelpers.h"
 #include "db/DMVenlor.h"
+#include "db/DatabaseError.h"
+#include "db/PackageSql.h"
 #include "model/Guide.h"
 #include "model/Report.h"
 
@@ -70,6 +72,8 @@ QStringList TPersonList::PanelLines() const
 void TPersonList::Run()
 {
     TDMVenlor* dm = TDMVenlor::Instance();
+    if (dm)
+        dm->DB.CheckNotBusy();
     if (!dm || !dm->EnsureConnected())
         return;
     const QString product = SoftSupportProduct(m_version);
@@ -84,6 +88,21 @@ void TPersonList::Run()
     if (!m_result)
         m_result = std::make_unique<TDisplayResultSet>(dm->DB);
     QString trace;
+    // A query that takes a while gets a window that can stop it; it goes when the query ends.
+    std::unique_ptr<IProcessLog> wait;
+    m_result->SetOnSlowCall([this, &wait] {
+        if (wait)
+            return;
+        wait = UiServices().OpenProcessLog(Translate("Cписок Venlor по фамилиям"));
+        wait->AddLine(Translate("Выполнение запроса..."));
+        wait->SetCancel([this] { m_result->Cancel(); });
+    });
+    auto endWait = [&] {
+        m_result->SetOnSlowCall(nullptr);
+        if (wait)
+            wait->Close();
+        wait.reset();
+    };
     try {
         if (!m_result->Transaction().Active())
             m_result->Transaction().StartTransaction();
@@ -100,11 +119,21 @@ void TPersonList::Run()
         if (m_result->HasParam(QStringLiteral("D2")))
             m_result->SetParamDateTime(QStringLiteral("D2"), QDateTime(m_report->EndDate(), QTime(0, 0)));
         m_result->Open();
+        endWait();
     } catch (const std::exception& e) {
+        endWait();
         const auto* error = dynamic_cast<const Exception*>(&e);
+        const auto* dbError = dynamic_cast<const TDatabaseError*>(&e);
+        // The user stopped it: the window opens empty, nothing more to say.
+        if (dbError && dbError->Status() == fbCancelled)
+            return;
+        QString message = error ? error->Message() : QString::fromUtf8(e.what());
+        if (dynamic_cast<const TSqlRefused*>(&e))
+            message = SqlRefusalMessage(spPersonList, m_report->GetCaption(), m_sql, message);
+        else if (dbError && dbError->Status() != 0)
+            LogPackageSqlError(spPersonList, m_report->GetCaption(), m_sql, *dbError);
         UiServices().Show(TMessageKind::mkError,
-                          Fmt(Translate("   Ошибка: %s;\r\n   SQL=%s\r\n   Params: %s"),
-                              error ? error->Message() : QString::fromUtf8(e.what()), m_sql, trace));
+                          Fmt(Translate("   Ошибка: %s;\r\n   SQL=%s\r\n   Params: %s"), message, m_sql, trace));
     }
 }
 
