@@ -13,8 +13,6 @@
 
 #include <QHash>
 
-#include <vector>
-
 bool FillFromDatabase(TGuide* guide)
 {
     const TXMLNode sqlNode = FindChildNode(guide->XMLNode(), QStringLiteral("sql"), xeSilent);
@@ -30,13 +28,7 @@ bool FillFromDatabase(TGuide* guide)
         return false;
 
     dm->DB.CheckNotBusy();
-
     TStatement& query = dm->qrSQL;
-    // Every row is read before any item changes, so that a guide whose query fails or is stopped keeps its
-    // values as they were.
-    std::vector<std::pair<TXMLNode, QStringList>> rows;
-    QStringList attrs;
-    QHash<QString, TXMLNode> items;
     try {
         query.Close();
         query.SetSQL(sql);
@@ -44,6 +36,7 @@ bool FillFromDatabase(TGuide* guide)
         if (query.Eof())
             return false;
 
+        QStringList attrs;
         const TXMLNode columns = FindChildNode(guide->XMLNode(), QStringLiteral("columns"), xeRaise);
         ForEachElement(columns, [&](TXMLNode column) {
             const QString kind = GetAttr(column, QStringLiteral("kind"), QString(), xeRaise);
@@ -55,7 +48,9 @@ bool FillFromDatabase(TGuide* guide)
             query.Close();
             return false;
         }
+
         // The first item of each id, as a search from the top finds it.
+        QHash<QString, TXMLNode> items;
         if (const TXMLNode itemsNode = guide->ItemsNode())
             ForEachElement(itemsNode, [&](TXMLNode item) {
                 const QString id = GetAttr(item, QStringLiteral("id"), QString(), xeSilent).toCaseFolded();
@@ -63,13 +58,13 @@ bool FillFromDatabase(TGuide* guide)
                     items.insert(id, item);
             });
         for (; !query.Eof(); query.Next()) {
-            const TXMLNode item = items.value(query.FieldByNameText(QStringLiteral("id")).toCaseFolded());
-            if (!item)
-                continue;
-            QStringList values;
-            for (const QString& attr : attrs)
-                values << query.FieldByNameText(attr);
-            rows.emplace_back(item, std::move(values));
+            for (const QString& attr : attrs) {
+                const QString id = query.FieldByNameText(QStringLiteral("id"));
+                const TXMLNode item = items.value(id.toCaseFolded());
+                if (!item)
+                    continue;
+                SetAttr(item, attr, query.FieldByNameText(attr));
+            }
         }
         query.Close();
     } catch (const TSqlRefused& e) {
@@ -81,10 +76,6 @@ bool FillFromDatabase(TGuide* guide)
             LogPackageSqlError(spGuide, guide->GetCaption(), sql, e);
         throw;
     }
-
-    for (const auto& [item, values] : rows)
-        for (int i = 0; i < attrs.size(); ++i)
-            SetAttr(item, attrs[i], values[i]);
     guide->SetModified(true);
     return true;
 }
@@ -119,8 +110,8 @@ void FillAllFromDatabase(TGuideList* guides)
     if (stopped) {
         log->AddLine(Translate("Прервано пользователем"));
         log->Finish();
-        throw Exception(Translate("Загрузка локальных данных из БД \"Venlor\" прервана. Справочники, заполненные до "
-                                  "прерывания, сохраняют новые значения."));
+        throw Exception(Translate("Загрузка локальных данных из БД \"Venlor\" прервана; уже записанные значения "
+                                  "справочников сохранены."));
     }
     log->Finish();
 }

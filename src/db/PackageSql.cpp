@@ -231,6 +231,9 @@ QString SqlTextRefusal(const QString& sql)
             return Translate("изменение генератора (GEN_ID с шагом, отличным от 0)");
         if (IsWord(tokens, i, "NEXT") && IsWord(tokens, i + 1, "VALUE") && IsWord(tokens, i + 2, "FOR"))
             return Translate("изменение генератора (NEXT VALUE FOR)");
+        // The engine reports such a select as a plain one; it would lock rows, and waits on locks of others.
+        if (IsWord(tokens, i, "WITH") && IsWord(tokens, i + 1, "LOCK"))
+            return StatementTypeRefusal(isc_info_sql_stmt_select_for_upd);
     }
     return QString();
 }

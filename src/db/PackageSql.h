@@ -14,7 +14,7 @@ QString StatementTypeRefusal(unsigned statementType);
 // "" when the text is a query that moves no generator, else what it would do. String literals (also q'…'),
 // quoted names and comments are not looked into. The text must start (after comments and opening
 // parentheses) with SELECT or WITH; GEN_ID is allowed only with a step written as the number 0, NEXT VALUE FOR
-// never.
+// and WITH LOCK (which the engine reports as a plain select) never.
 QString SqlTextRefusal(const QString& sql);
 
 // Where package SQL runs, for the messages that name it.

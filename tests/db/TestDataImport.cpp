@@ -292,8 +292,8 @@ void TestDataImport::packageSqlCannotWrite_data()
         << QByteArray("execute block returns (FACULTY integer) as begin delete from STUDENT; FACULTY = 1; suspend; end");
 }
 
-// Package SQL runs read-only even as the database owner: the database's error reaches the user and the file is
-// as before.
+// Package SQL that would write is refused before it runs, even for the database owner, and the file is as
+// before.
 void TestDataImport::packageSqlCannotWrite()
 {
     QFETCH(QByteArray, sql);
@@ -307,7 +307,8 @@ void TestDataImport::packageSqlCannotWrite()
     QVERIFY(w.DM.Connect(false, true, db, false, QStringLiteral("SYSDBA"), QString()));
     const int before = w.Session->Data().RecordCount();
     const QString error = ErrorOf([&] { DataImport(w.Report, w.Session->Data()); });
-    QVERIFY2(error.contains(QLatin1String("read-only")), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("Запрос импорта отчета \"") + w.Report->GetCaption() + QStringLiteral("\" отклонен: ")),
+             qPrintable(error));
     w.DM.DB.Close();
     QCOMPARE(QueryText(db, QStringLiteral("select count(*) || '/' || sum(COURSE) from STUDENT")), students);
     QCOMPARE(QueryText(db, QStringLiteral("select count(*) from FACULTY")), faculties);

@@ -135,11 +135,11 @@ void TestDatabaseGuides::errorStopsAtItsGuide_data()
     // Values written before the error stay.
     QTest::newRow("no attribute column") << QByteArray("select F.ID, F.NAME as VAL from FACULTY F") << "DEAN"
                                          << "Факультет комп'ютерних наук";
-    // Guide SQL runs read-only even for the database owner.
+    // Guide SQL that would write is refused before it runs, even for the database owner.
     QTest::newRow("writing block")
         << QByteArray("execute block returns (ID integer, VAL varchar(20), DEAN varchar(20)) as begin "
                       "update FACULTY set NAME = 'Hijacked'; ID = 11; VAL = 'x'; DEAN = 'y'; suspend; end")
-        << "read-only" << "Комп'ютерних наук";
+        << "\" отклонен: оператор EXECUTE BLOCK" << "Комп'ютерних наук";
 }
 
 void TestDatabaseGuides::errorStopsAtItsGuide()
