@@ -128,8 +128,12 @@ void TPersonList::Run()
         if (dbError && dbError->Status() == fbCancelled)
             return;
         QString message = error ? error->Message() : QString::fromUtf8(e.what());
-        if (dynamic_cast<const TSqlRefused*>(&e))
+        if (dynamic_cast<const TSqlRefused*>(&e)) {
             message = SqlRefusalMessage(spPersonList, m_report->GetCaption(), m_sql, message);
+            // The box puts its own ";" after the message.
+            if (message.endsWith(QLatin1Char('.')))
+                message.chop(1);
+        }
         else if (dbError && dbError->Status() != 0)
             LogPackageSqlError(spPersonList, m_report->GetCaption(), m_sql, *dbError);
         UiServices().Show(TMessageKind::mkError,

@@ -200,11 +200,11 @@ void TestPersonList::queryErrorShowsSqlAndParameters_data()
     QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<QString>("reason");
     QTest::newRow("parameter the SQL lacks") << (FirstRowParams + QStringList{"part=a"}) << QByteArray() << "PART";
-    // The list's own transaction is read-only too.
+    // SQL that would write is refused before it runs.
     QTest::newRow("writing SQL")
         << QStringList{}
         << QByteArray("execute block returns (N integer) as begin delete from STUDENT; N = 1; suspend; end")
-        << "read-only";
+        << "\" отклонен: оператор EXECUTE BLOCK";
 }
 
 void TestPersonList::queryErrorShowsSqlAndParameters()
