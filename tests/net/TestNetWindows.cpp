@@ -91,6 +91,12 @@ private:
         State.Button = window->btnClose->text();
         if (m_during)
             m_during(State);
+        // With TALLIX_SCREENSHOTS set to a folder, every failed exchange leaves a picture of its window there.
+        const QString folder = qEnvironmentVariable("TALLIX_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            static int shot = 0;
+            window->grab().save(QStringLiteral("%1/urlconnect-%2.png").arg(folder).arg(++shot, 2, 10, QLatin1Char('0')));
+        }
         QTest::mouseClick(window->btnClose, Qt::LeftButton);
     }
 

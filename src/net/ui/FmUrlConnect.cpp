@@ -59,11 +59,8 @@ TfmUrlConnect::TfmUrlConnect(QWidget* owner)
 
     lReason->setObjectName(QStringLiteral("lReason"));
     lReason->setWordWrap(true);
-    lReason->setTextFormat(Qt::PlainText);
+    lReason->setTextFormat(Qt::RichText);
     lReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont bold = lReason->font();
-    bold.setBold(true);
-    lReason->setFont(bold);
     lReason->hide();
     // The reason comes in the user's language already, partly in the server's own words.
     ExcludeFromTranslation(lReason);
@@ -179,7 +176,13 @@ void TfmUrlConnect::SetCancel(std::function<void()> cancel)
 
 void TfmUrlConnect::ShowReason(const QString& reason)
 {
-    lReason->setText(reason);
+    m_reason = reason;
+    // The sentence stands out; the server's own words below it do not.
+    const qsizetype end = reason.indexOf(QLatin1Char('\n'));
+    QString text = QStringLiteral("<b>") + reason.left(end).toHtmlEscaped() + QStringLiteral("</b>");
+    if (end >= 0)
+        text += QStringLiteral("<br>") + reason.mid(end + 1).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    lReason->setText(text);
     lReason->setVisible(!reason.isEmpty());
     FitHeight();
     Repaint();
@@ -202,7 +205,7 @@ QStringList TfmUrlConnect::Lines() const
 
 QString TfmUrlConnect::Reason() const
 {
-    return lReason->isVisible() ? lReason->text() : QString();
+    return m_reason;
 }
 
 void TfmUrlConnect::ButtonPressed()

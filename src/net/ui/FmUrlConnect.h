@@ -66,6 +66,7 @@ private:
 
     bool m_closable = false;
     bool m_cancelRequested = false;
+    QString m_reason;
     std::function<void()> m_cancel;
 };
 
