@@ -43,6 +43,12 @@ const std::vector<TSettingDefault>& MainWindowValues()
         {QStringLiteral("ProxyPassword"), QString()},
         // A PEM file of certificate authorities trusted beyond the system's store; relative to the program folder.
         {QStringLiteral("TrustedCAFile"), QString()},
+        // Seconds an exchange may take as a whole: sign-in, request list and commit; a package download or upload.
+        {QStringLiteral("RequestDeadline"), 60},
+        {QStringLiteral("TransferDeadline"), 1800},
+        // Megabytes: the largest package answer taken from the server, and the most an unpacking writes.
+        {QStringLiteral("DownloadLimitMB"), 2048},
+        {QStringLiteral("UnpackLimitMB"), 4096},
         {QStringLiteral("ServerName"), QString()},
         {QStringLiteral("DBName"), QString()},
         {QStringLiteral("VenlorRegPath"), QStringLiteral("Software\\Orvane\\Venlor\\5")},

@@ -59,6 +59,12 @@ public:
     virtual void Failed() = 0;
     // The operation succeeded: the window closes. Returns once it is gone.
     virtual void Succeeded() = 0;
+    // While the operation runs, "Прервать" (and Esc) calls cancel.
+    virtual void SetCancel(std::function<void()> cancel) { (void)cancel; }
+    // What went wrong, in the user's language, shown above the lines.
+    virtual void ShowReason(const QString& reason) { (void)reason; }
+    // Another operation was asked for while this one runs: the window comes to the front.
+    virtual void Raise() {}
 };
 
 // The process log window of long database work: one line per step.

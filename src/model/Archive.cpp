@@ -4,12 +4,14 @@
 #include "base/Format.h"
 #include "base/Helpers.h"
 #include "base/Language.h"
+#include "base/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <zip.h>
 
@@ -23,6 +25,9 @@ namespace {
 // No member of a package comes anywhere near this; larger ones are taken for a damaged or hostile archive.
 constexpr zip_uint64_t MaxMemberSize = zip_uint64_t(2) * 1024 * 1024 * 1024;
 constexpr int DeflateLevel = 6;
+constexpr qint64 MiB = 1024 * 1024;
+// Room left on the disk after an unpacking, for the package's own save and everything else on the machine.
+constexpr qint64 FreeSpaceMargin = 256 * MiB;
 
 struct TZipCloser
 {
@@ -133,21 +138,37 @@ QString MemberReason(const QString& name, int code)
     throw Exception(Fmt(Translate("Файл \"%s\" в архиве слишком велик"), name));
 }
 
-void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QString& target, const QString& source,
-                   TXMLText* kept)
+// Where an extraction comes from and how much it may write.
+struct TUnzipSource
 {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, index, 0, &st) != 0)
-        RaiseDamaged(source, MemberReason(name, ZipCode(za)));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > MaxMemberSize)
-        RaiseTooLarge(name);
+    QString Source;   // the user's file for messages; "" for received data
+    QString Shown;    // the package as the limit message names it
+    qint64 Limit = 0; // bytes the whole extraction may write
+    bool LimitByFreeSpace = false;
+};
 
+[[noreturn]] void RaiseUnpackLimit(const TUnzipSource& from)
+{
+    QString text = Fmt(Translate("Пакет %s занял бы на диске более %s МБ; распаковка остановлена."), from.Shown,
+                       QString::number(from.Limit / MiB));
+    if (from.LimitByFreeSpace)
+        text += QStringLiteral("\r\n") + Fmt(Translate("Столько свободного места на диске нет (запас %s МБ)."),
+                                              QString::number(FreeSpaceMargin / MiB));
+    else
+        text += QStringLiteral("\r\n") + Translate("Предел задан настройкой \"UnpackLimitMB\".");
+    throw Exception(text);
+}
+
+// Writes one member, never more than its header declares: data beyond the declared size is a damaged or hostile
+// archive, refused before it reaches the disk.
+void ExtractMember(zip_t* za, zip_uint64_t index, zip_uint64_t declared, const QString& name, const QString& target,
+                   const TUnzipSource& from, TXMLText* kept)
+{
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         throw Exception(Fmt(Translate("Не удалось создать папку для файла \"%s\""), target));
     std::unique_ptr<zip_file_t, TZipFileCloser> member(zip_fopen_index(za, index, 0));
     if (!member)
-        RaiseDamaged(source, MemberReason(name, ZipCode(za)));
+        RaiseDamaged(from.Source, MemberReason(name, ZipCode(za)));
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
@@ -158,60 +179,62 @@ void ExtractMember(zip_t* za, zip_uint64_t index, const QString& name, const QSt
     const auto read = [&](char* into, zip_uint64_t size) {
         const zip_int64_t n = zip_fread(member.get(), into, size);
         if (n < 0)
-            RaiseDamaged(source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member.get()))));
+            RaiseDamaged(from.Source, MemberReason(name, zip_error_code_zip(zip_file_get_error(member.get()))));
         return zip_uint64_t(n);
     };
     constexpr zip_uint64_t Chunk = 256 * 1024;
     std::vector<char> scratch(kept ? 0 : Chunk);
     if (kept) {
-        // The declared size is only a first guess, the data decides within the limit; and Deflate packs at most
-        // about a thousand to one, so a header claiming more only earns what its data can hold.
-        zip_uint64_t guess = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        if (st.valid & ZIP_STAT_COMP_SIZE)
+        // The declared size is only a first guess for the buffer: Deflate packs at most about a thousand to one,
+        // so a header claiming more only earns what its data can hold.
+        zip_uint64_t guess = declared;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
             guess = std::min(guess, st.comp_size * 1100 + 65536);
         kept->SetSize(0);
         kept->Reserve(size_t(guess));
     }
     zip_uint64_t total = 0;
-    for (;;) {
+    while (total < declared) {
+        const zip_uint64_t want = std::min(Chunk, declared - total);
         char* into = scratch.data();
-        zip_uint64_t n = 0;
-        if (kept && total == kept->Capacity()) {
-            // Full as declared: one byte more tells the end from a member that is longer than it says.
-            char next = 0;
-            if (read(&next, 1) == 0)
-                break;
-            kept->Reserve(
-                size_t(std::min<zip_uint64_t>(std::max<zip_uint64_t>(total * 2, 1 << 20), MaxMemberSize + 1)));
+        if (kept) {
+            if (kept->Capacity() - total < want)
+                kept->Reserve(size_t(std::min<zip_uint64_t>(std::max<zip_uint64_t>(total * 2, 1 << 20), declared)));
             into = kept->Data() + total;
-            *into = next;
-            n = 1;
-        } else {
-            if (kept)
-                into = kept->Data() + total;
-            n = read(into, kept ? std::min<zip_uint64_t>(Chunk, kept->Capacity() - total) : Chunk);
-            if (n == 0)
-                break;
         }
+        const zip_uint64_t n = read(into, want);
+        if (n == 0)
+            break;
         total += n;
-        if (total > MaxMemberSize)
-            RaiseTooLarge(name);
         if (kept)
             kept->SetSize(size_t(total));
         // Each piece is written while it is still in the processor's cache.
         write(into, qint64(n));
     }
+    // At the declared end the data must end too (the library checks the CRC there).
+    char next = 0;
+    if (read(&next, 1) != 0)
+        RaiseDamaged(from.Source, name + QStringLiteral(": ") + Translate("данные длиннее, чем указано в заголовке"));
     if (!out.flush())
         throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), target, FileErrorText(out)));
 }
 
-void Extract(zip_t* za, const QString& mask, const QString& dir, const QString& source,
+void Extract(zip_t* za, const QString& mask, const QString& dir, const TUnzipSource& from,
              const QString& keepName = QString(), TXMLText* kept = nullptr)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     // Check every member before writing anything, so that a refused archive leaves nothing behind.
-    std::vector<std::pair<zip_uint64_t, QString>> selected;
+    struct TSelected
+    {
+        zip_uint64_t Index;
+        QString Name;
+        zip_uint64_t Declared;
+    };
+    std::vector<TSelected> selected;
     QSet<QString> seen;
+    zip_uint64_t declaredTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
@@ -223,12 +246,25 @@ void Extract(zip_t* za, const QString& mask, const QString& dir, const QString& 
         if (seen.contains(key))
             throw Exception(Fmt(Translate("Архив содержит несколько файлов \"%s\""), name));
         seen.insert(key);
-        selected.emplace_back(zip_uint64_t(i), name);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
+            RaiseDamaged(from.Source, MemberReason(name, ZipCode(za)));
+        if (!(st.valid & ZIP_STAT_SIZE))
+            RaiseDamaged(from.Source, MemberReason(name, ZIP_ER_INCONS));
+        if (st.size > MaxMemberSize)
+            RaiseTooLarge(name);
+        declaredTotal += st.size;
+        selected.push_back({zip_uint64_t(i), name, st.size});
     }
+    // Members stop at their declared sizes, so their sum bounds what reaches the disk.
+    if (declaredTotal > zip_uint64_t(from.Limit))
+        RaiseUnpackLimit(from);
     const QString base = IncludePathDelimiter(dir);
-    for (const auto& [index, name] : selected) {
-        const bool keep = kept && name.compare(keepName, Qt::CaseInsensitive) == 0;
-        ExtractMember(za, index, name, QDir::cleanPath(base + name), source, keep ? kept : nullptr);
+    for (const TSelected& member : selected) {
+        const bool keep = kept && member.Name.compare(keepName, Qt::CaseInsensitive) == 0;
+        ExtractMember(za, member.Index, member.Declared, member.Name, QDir::cleanPath(base + member.Name), from,
+                      keep ? kept : nullptr);
     }
 }
 
@@ -337,10 +373,55 @@ bool WildcardMatch(const QString& mask, const QString& name)
     return m == mask.size();
 }
 
+qint64 UnpackLimit(const QString& dir, bool* byFreeSpace)
+{
+    const qint64 setting = qint64(std::max(0, ReadSetting(QStringLiteral("UnpackLimitMB")).toInt())) * MiB;
+    qint64 limit = setting;
+    const QStorageInfo storage(dir);
+    if (storage.isValid() && storage.bytesAvailable() >= 0)
+        limit = std::min(limit, std::max<qint64>(0, storage.bytesAvailable() - FreeSpaceMargin));
+    if (byFreeSpace)
+        *byFreeSpace = limit < setting;
+    return limit;
+}
+
+namespace {
+TUnzipSource SourceOf(const QString& source, const QString& shown, const QString& dir)
+{
+    TUnzipSource from;
+    from.Source = source;
+    from.Shown = shown;
+    from.Limit = UnpackLimit(dir, &from.LimitByFreeSpace);
+    return from;
+}
+
+// Reads the archive where it lies: a package of any size costs no memory of its size.
+TZipPtr OpenFile(const QString& fileName, const QString& source)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    const QByteArray path = QFile::encodeName(fileName);
+    zip_source_t* src = zip_source_file_create(path.constData(), 0, -1, &error);
+    if (!src)
+        RaiseDamaged(source, &error);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!za) {
+        zip_source_free(src);
+        if (zip_error_code_zip(&error) == ZIP_ER_EXISTS) {
+            zip_error_fini(&error);
+            throw Exception(Translate("Архив содержит несколько файлов с одним именем"));
+        }
+        RaiseDamaged(source, &error);
+    }
+    zip_error_fini(&error);
+    return TZipPtr(za);
+}
+} // namespace
+
 void UnzipStream(const QByteArray& archive, const QString& mask, const QString& dir)
 {
     TZipPtr za = OpenFromBuffer(archive, QString());
-    Extract(za.get(), mask, dir, QString());
+    Extract(za.get(), mask, dir, SourceOf(QString(), Translate("с сервера"), dir));
 }
 
 void UnzipFile(const QString& fileName, const QString& mask, const QString& dir, const QString& keepName,
@@ -349,10 +430,16 @@ void UnzipFile(const QString& fileName, const QString& mask, const QString& dir,
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(Fmt(Translate("Не удалось открыть файл \"%s\": %s"), fileName, FileErrorText(file)));
-    const QByteArray bytes = file.readAll();
     file.close();
-    TZipPtr za = OpenFromBuffer(bytes, fileName);
-    Extract(za.get(), mask, dir, fileName, keepName, kept);
+    TZipPtr za = OpenFile(fileName, fileName);
+    Extract(za.get(), mask, dir, SourceOf(fileName, QLatin1Char('"') + fileName + QLatin1Char('"'), dir), keepName,
+            kept);
+}
+
+void UnzipReceived(const QString& fileName, const QString& mask, const QString& dir, const QString& shown)
+{
+    TZipPtr za = OpenFile(fileName, QString());
+    Extract(za.get(), mask, dir, SourceOf(QString(), shown, dir));
 }
 
 void ZipFiles(const QString& zipName, const QString& mask, const QString& dir)

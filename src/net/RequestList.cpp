@@ -10,15 +10,19 @@
 #include "base/XMLDocument.h"
 #include "base/XMLHelpers.h"
 #include "model/Archive.h"
+#include "net/ServerDocument.h"
 #include "net/ServerOperations.h"
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
+// The start of a received archive that the log keeps when it cannot be unpacked.
+constexpr qint64 LoggedAnswerBytes = 64 * 1024;
 const QString DateFormat = QStringLiteral("yyyy-mm-dd");
 
 // Year, month and day separated by "-"; a two-digit year falls within fifty years of today.
@@ -56,10 +60,21 @@ QString AnswerText(const QByteArray& answer)
 
 void FillRequestList(const QByteArray& answer, std::vector<TRequestEntry>& entries)
 {
+    TXMLDocument doc;
     try {
-        TXMLDocument doc;
-        doc.LoadFromBytes(answer);
-        const TXMLNode root = GetDocumentElement(doc, xeRaise);
+        // A page of another kind (an error page, a sign-in form) is no list: "no new requests" would hide it.
+        LoadServerDocument(doc, answer, Translate("Получение списка требований"), [](TXMLNode root) {
+            bool requests = false;
+            ForEachElement(root, [&](TXMLNode child) { requests = requests || NodeName(child) == QLatin1String("request"); });
+            return requests || QString::fromUtf8(root.text().get()).trimmed().isEmpty();
+        });
+    } catch (const Exception& e) {
+        LogIfEnabled(QStringLiteral("[TfmGetRequests.actGetRequestListExecute]"), e.Message());
+        ShowError(e.Message());
+        return;
+    }
+    try {
+        const TXMLNode root = doc.DocumentElement();
         int added = 0;
         ForEachElement(root, [&](TXMLNode child) {
             if (NodeName(child) != QLatin1String("request"))
@@ -110,23 +125,34 @@ QString JoinRequestIds(const std::vector<int>& ids)
 QByteArray DownloadRequests(const QString& ids)
 {
     TTempDir work;
-    QBuffer archive;
-    archive.open(QIODevice::ReadWrite);
-    if (!GetPackage(ids, archive) || archive.data().isEmpty())
+    // The answer goes to a work file as it arrives: a package of any size costs no memory of its size.
+    const QString archiveName = work.FilePath(QStringLiteral("package.zip"));
+    QFile archive(archiveName);
+    if (!archive.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), archiveName, FileErrorText(archive)));
+    if (!GetPackage(ids, archive) || archive.size() == 0)
         return QByteArray();
+    if (!archive.flush())
+        throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), archiveName, FileErrorText(archive)));
     if (LoggingEnabled)
         WriteLog(QStringLiteral("[TfmGetRequests.actOkExecute]Получен пакет c требованиями, длина: "),
-                 QString::number(archive.data().size()));
+                 QString::number(archive.size()));
+    const QString unpacked = work.FilePath(QStringLiteral("data"));
     try {
-        UnzipStream(archive.data(), QStringLiteral("*.xml"), work.Path());
+        // Only the package document: nothing else of the archive is ever read.
+        UnzipReceived(archiveName, QStringLiteral("data.xml"), unpacked,
+                      Fmt(Translate("требований %s с сервера"), ids));
     } catch (const Exception& e) {
         if (LoggingEnabled) {
             WriteLog(QStringLiteral("[TfmGetRequests.actOkExecute]Ошибка разархивирования: "), e.Message());
-            WriteLog(QStringLiteral("[TfmGetRequests.actOkExecute]Полученные данные: "), StreamToString(&archive));
+            archive.seek(0);
+            WriteLog(QStringLiteral("[TfmGetRequests.actOkExecute]Полученные данные: "),
+                     BytesToLogText(archive.read(LoggedAnswerBytes)));
         }
         throw;
     }
-    const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
+    archive.close();
+    const QString dataFile = QDir(unpacked).filePath(QStringLiteral("data.xml"));
     // Saying "done" and opening nothing would hide that the server sent something else.
     if (!QFileInfo(dataFile).isFile())
         throw Exception(Translate("Полученный с сервера архив не содержит документа \"data.xml\"."));

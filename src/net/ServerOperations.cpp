@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace {
 QString Setting(const char* name)
 {
@@ -17,24 +19,38 @@ QString Setting(const char* name)
 
 QByteArray GetRequestList()
 {
-    TUrlConnect connect;
+    const QString action = Translate("Получение списка требований");
+    TUrlConnect connect(action);
     QBuffer answer;
     answer.open(QIODevice::WriteOnly);
-    const bool ok =
-        connect.Run({Translate("Получение списка требований"), QStringLiteral("[TfmUrlConnect.GetRequestList]"),
-                     QStringLiteral("GetRequestList...Ok"), QByteArrayLiteral("GET"), Setting("RequestListURL"),
-                     QByteArray(), nullptr},
-                    answer);
-    return ok ? answer.data() : QByteArray();
+    TUrlConnect::TRequest request;
+    request.Action = action;
+    request.Prefix = QStringLiteral("[TfmUrlConnect.GetRequestList]");
+    request.SuccessText = QStringLiteral("GetRequestList...Ok");
+    request.Method = QByteArrayLiteral("GET");
+    request.Address = Setting("RequestListURL");
+    return connect.Run(request, answer) ? answer.data() : QByteArray();
+}
+
+qint64 DownloadLimit()
+{
+    return qint64(std::max(0, ReadSetting(QStringLiteral("DownloadLimitMB")).toInt())) * 1024 * 1024;
 }
 
 bool GetPackage(const QString& ids, QIODevice& out)
 {
-    TUrlConnect connect;
-    const QString address = QStringLiteral("%1?id=%2").arg(Setting("RequestURL").trimmed(), ids);
-    return connect.Run({Translate("Получение пакета"), QStringLiteral("[TfmUrlConnect.GetPackage]"),
-                        QStringLiteral("GetPackage...Ok"), QByteArrayLiteral("GET"), address, QByteArray(), nullptr},
-                       out);
+    const QString action = Translate("Получение пакета");
+    TUrlConnect connect(action);
+    TUrlConnect::TRequest request;
+    request.Action = action;
+    request.Prefix = QStringLiteral("[TfmUrlConnect.GetPackage]");
+    request.SuccessText = QStringLiteral("GetPackage...Ok");
+    request.Method = QByteArrayLiteral("GET");
+    request.Address = QStringLiteral("%1?id=%2").arg(Setting("RequestURL").trimmed(), ids);
+    request.Transfer = true;
+    request.AnswerLimit = DownloadLimit();
+    request.AnswerLimitSet = true;
+    return connect.Run(request, out);
 }
 
 bool SendPackage(QIODevice& file, QIODevice& out)
@@ -43,18 +59,31 @@ bool SendPackage(QIODevice& file, QIODevice& out)
     TMultipartDevice body(boundary, file);
     if (!body.open(QIODevice::ReadOnly))
         throw Exception(Translate("Файл пакета для отправки не открыт для чтения."));
-    TUrlConnect connect;
-    return connect.Run({Translate("Отправка пакета"), QStringLiteral("[TfmUrlConnect.SendPackage]"),
-                        QStringLiteral("SendPackage...Ok"), QByteArrayLiteral("POST"), Setting("ReportURL"),
-                        QByteArrayLiteral("multipart/form-data; boundary=") + boundary.toLatin1(), &body},
-                       out);
+    const QString action = Translate("Отправка пакета");
+    TUrlConnect connect(action);
+    TUrlConnect::TRequest request;
+    request.Action = action;
+    request.Prefix = QStringLiteral("[TfmUrlConnect.SendPackage]");
+    request.SuccessText = QStringLiteral("SendPackage...Ok");
+    request.Method = QByteArrayLiteral("POST");
+    request.Address = Setting("ReportURL");
+    request.MimeType = QByteArrayLiteral("multipart/form-data; boundary=") + boundary.toLatin1();
+    request.Body = &body;
+    request.Transfer = true;
+    return connect.Run(request, out);
 }
 
 bool SendPackageCommit(QIODevice& body, QIODevice& out)
 {
-    TUrlConnect connect;
-    return connect.Run({Translate("Отправка пакета"), QStringLiteral("[TfmUrlConnect.SendPackageCommit]"),
-                        QStringLiteral("SendPackageCommit...Ok"), QByteArrayLiteral("POST"), Setting("ReportURL"),
-                        QByteArray(), &body},
-                       out);
+    const QString action = Translate("Отправка пакета");
+    TUrlConnect connect(action);
+    TUrlConnect::TRequest request;
+    request.Action = action;
+    request.Prefix = QStringLiteral("[TfmUrlConnect.SendPackageCommit]");
+    request.SuccessText = QStringLiteral("SendPackageCommit...Ok");
+    request.Method = QByteArrayLiteral("POST");
+    request.Address = Setting("ReportURL");
+    request.Body = &body;
+    request.MayHaveTaken = true;
+    return connect.Run(request, out);
 }

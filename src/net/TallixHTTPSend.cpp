@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
@@ -61,12 +62,74 @@ TTallixHTTPSend::TTallixHTTPSend() : m_proxy(QNetworkProxy::NoProxy), m_ssl(QSsl
     m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
 }
 
+void TTallixHTTPSend::Abort()
+{
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+namespace {
+TTallixHTTPSend::TFailure FailureOf(QNetworkReply::NetworkError error, bool certificateErrors)
+{
+    using F = TTallixHTTPSend::TFailure;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return F::Refused;
+    case QNetworkReply::HostNotFoundError:
+        return F::HostNotFound;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return F::NoNetwork;
+    case QNetworkReply::SslHandshakeFailedError:
+        return certificateErrors ? F::Certificate : F::Tls;
+    case QNetworkReply::RemoteHostClosedError:
+        return F::Closed;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return F::ProxyAuth;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return F::Proxy;
+    default:
+        return F::Other;
+    }
+}
+
+// Takes back what a failed answer wrote into out.
+void TakeBack(QIODevice* out, qint64 start)
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(out)) {
+        buffer->buffer().truncate(start);
+        buffer->seek(start);
+    } else if (auto* file = qobject_cast<QFileDevice*>(out)) {
+        file->resize(start);
+        file->seek(start);
+    } else {
+        out->seek(start);
+    }
+}
+} // namespace
+
 bool TTallixHTTPSend::HTTPMethod(const QByteArray& method, const QString& url, QIODevice* body, QIODevice* out)
 {
     m_resultCode = 0;
     m_resultMessage.clear();
     m_resultData.clear();
     m_answerCookies.clear();
+    m_failure = TFailure::None;
+    m_sslErrors.clear();
+    m_redirect.clear();
+    m_contentType.clear();
+    if (m_cancelled) {
+        m_failure = TFailure::Cancelled;
+        m_resultCode = int(QNetworkReply::OperationCanceledError);
+        m_resultMessage = Translate("Обмен прерван.");
+        return false;
+    }
 
     QNetworkAccessManager manager;
     manager.setProxy(m_proxy);
@@ -85,54 +148,82 @@ bool TTallixHTTPSend::HTTPMethod(const QByteArray& method, const QString& url, Q
         body->seek(0);
     }
 
-    auto* buffer = qobject_cast<QBuffer*>(out);
-    const qint64 outStart = out ? out->pos() : 0;
-    const qint64 bufferStart = buffer ? buffer->data().size() : 0;
+    const qint64 outStart = out ? (qobject_cast<QBuffer*>(out) ? qobject_cast<QBuffer*>(out)->data().size() : out->pos())
+                                : 0;
     bool toOut = false;
-    bool timedOut = false;
+    qint64 written = 0;
+    TFailure abortedFor = TFailure::None;
     QString writeError;
 
     QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
+    m_reply = reply;
+    // The network layer stops reading from the connection while this much waits: a fast server cannot fill memory.
+    reply->setReadBufferSize(4 * 1024 * 1024);
+    const auto abortFor = [&](TFailure why) {
+        if (abortedFor == TFailure::None)
+            abortedFor = why;
+        reply->abort();
+    };
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(NoDataTimeout());
+    QTimer deadline;
+    deadline.setSingleShot(true);
     const auto moved = [&idle] { idle.start(); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, moved);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, moved);
     QObject::connect(reply, &QNetworkReply::encrypted, &idle, moved);
+    QObject::connect(reply, &QNetworkReply::sslErrors, &idle,
+                     [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, [&] {
         moved();
         toOut = out && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (toOut && m_answerLimit >= 0 && length.isValid() && length.toLongLong() > m_answerLimit)
+            abortFor(TFailure::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &idle, [&] {
         moved();
         const QByteArray chunk = reply->readAll();
         if (!toOut) {
-            m_resultData += chunk;
+            if (m_resultData.size() < MaxResultData)
+                m_resultData += chunk.left(MaxResultData - m_resultData.size());
+            return;
+        }
+        written += chunk.size();
+        if (m_answerLimit >= 0 && written > m_answerLimit) {
+            abortFor(TFailure::TooLarge);
         } else if (writeError.isEmpty() && out->write(chunk) != chunk.size()) {
             writeError = out->errorString();
-            reply->abort();
+            abortFor(TFailure::WriteFailed);
         }
     });
-    QObject::connect(&idle, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
+    QObject::connect(&idle, &QTimer::timeout, reply, [&] { abortFor(TFailure::Idle); });
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { abortFor(TFailure::Deadline); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     idle.start();
+    if (m_deadline > 0)
+        deadline.start(m_deadline);
     if (!reply->isFinished())
         loop.exec();
     if (!reply->isFinished())
         reply->abort(); // the event loop was told to end: the program is quitting
     idle.stop();
-    if (reply->bytesAvailable() > 0) {
+    deadline.stop();
+    m_reply = nullptr;
+    if (abortedFor == TFailure::None && m_cancelled)
+        abortedFor = TFailure::Cancelled;
+    if (reply->bytesAvailable() > 0 && abortedFor == TFailure::None) {
         const QByteArray rest = reply->readAll();
-        if (toOut && writeError.isEmpty()) {
-            if (out->write(rest) != rest.size())
-                writeError = out->errorString();
-        } else if (!toOut) {
-            m_resultData += rest;
+        if (!toOut) {
+            if (m_resultData.size() < MaxResultData)
+                m_resultData += rest.left(MaxResultData - m_resultData.size());
+        } else if (m_answerLimit >= 0 && written + rest.size() > m_answerLimit) {
+            abortedFor = TFailure::TooLarge;
+        } else if (out->write(rest) != rest.size()) {
+            writeError = out->errorString();
+            abortedFor = TFailure::WriteFailed;
         }
     }
 
@@ -142,32 +233,43 @@ bool TTallixHTTPSend::HTTPMethod(const QByteArray& method, const QString& url, Q
     // connection, the proxy or the transfer means the answer did not come whole.
     const bool transferFailed = (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownProxyError) ||
                                 error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-    const bool answered = status.isValid() && writeError.isEmpty() && !timedOut && !transferFailed;
+    const bool answered = status.isValid() && abortedFor == TFailure::None && !transferFailed;
     if (answered) {
         m_resultCode = status.toInt();
         m_resultMessage =
             QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        m_redirect = QString::fromUtf8(reply->rawHeader("Location"));
         for (const QNetworkCookie& cookie :
              reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>())
             m_answerCookies << QString::fromLatin1(cookie.name() + '=' + cookie.value());
     } else {
+        m_failure = abortedFor != TFailure::None ? abortedFor : FailureOf(error, !m_sslErrors.isEmpty());
         m_resultCode = int(error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error);
-        if (timedOut)
+        switch (m_failure) {
+        case TFailure::Idle:
             m_resultMessage =
                 Fmt(Translate("Сервер не передал ни одного байта за %d с."), QString::number(NoDataTimeout() / 1000.0));
-        else if (!writeError.isEmpty())
+            break;
+        case TFailure::Deadline:
+            m_resultMessage =
+                Fmt(Translate("Обмен не завершился за %d с."), QString::number(m_deadline / 1000.0));
+            break;
+        case TFailure::Cancelled:
+            m_resultMessage = Translate("Обмен прерван.");
+            break;
+        case TFailure::TooLarge:
+            m_resultMessage = Fmt(Translate("Ответ сервера больше %s МБ."),
+                                  QString::number(double(m_answerLimit) / (1024 * 1024)));
+            break;
+        case TFailure::WriteFailed:
             m_resultMessage = Fmt(Translate("Не удалось записать ответ сервера: %s"), writeError);
-        else
+            break;
+        default:
             m_resultMessage = reply->errorString();
-        if (toOut) {
-            // Take back the part of the answer that went out before the failure.
-            if (buffer) {
-                buffer->buffer().truncate(bufferStart);
-                buffer->seek(bufferStart);
-            } else {
-                out->seek(outStart);
-            }
         }
+        if (toOut)
+            TakeBack(out, outStart); // nothing of a broken answer stays with the caller
     }
     reply->deleteLater();
     return answered;

@@ -7,6 +7,7 @@
 #include "base/XMLDocument.h"
 #include "base/XMLHelpers.h"
 #include "net/FormBody.h"
+#include "net/ServerDocument.h"
 #include "net/ServerOperations.h"
 
 #include <QBuffer>
@@ -18,11 +19,11 @@ QString OwnText(TXMLNode node)
     return QString::fromUtf8(node.text().get());
 }
 
-void Load(TXMLDocument& doc, const QByteArray& answer, const QString& prefix)
+void Load(TXMLDocument& doc, const QByteArray& answer, const QString& prefix, const QString& operation,
+          const std::function<bool(TXMLNode)>& check)
 {
     try {
-        doc.LoadFromBytes(answer);
-        GetDocumentElement(doc, xeRaise);
+        LoadServerDocument(doc, answer, operation, check);
     } catch (const Exception& e) {
         if (LoggingEnabled) {
             WriteLog(prefix + QStringLiteral(" Ошибка XML: "), e.Message());
@@ -31,12 +32,34 @@ void Load(TXMLDocument& doc, const QByteArray& answer, const QString& prefix)
         throw;
     }
 }
+
+const char* const ResultElements[] = {"info_reports", "packagetype", "version",     "orgcode", "orgname",
+                                      "localizationversion", "title", "validreports", "filename"};
+
+// An upload result tells at least one thing about the package.
+bool IsUploadResult(TXMLNode root)
+{
+    bool known = false;
+    ForEachElement(root, [&](TXMLNode child) {
+        for (const char* name : ResultElements)
+            known = known || SameNameNoCase(child, name);
+    });
+    return known;
+}
+
+// The commit answer is one text.
+bool IsCommitAnswer(TXMLNode root)
+{
+    bool elements = false;
+    ForEachElement(root, [&](TXMLNode) { elements = true; });
+    return !elements;
+}
 } // namespace
 
 TUploadResult::TUploadResult(const QByteArray& answer)
 {
     TXMLDocument doc;
-    Load(doc, answer, QStringLiteral("[TShowUploadResult.ShowResult]"));
+    Load(doc, answer, QStringLiteral("[TShowUploadResult.ShowResult]"), Translate("Отправка пакета"), IsUploadResult);
     const QString lineBreak = QStringLiteral("\n");
     m_lines.push_back({Translate("Заголовок пакета:") + lineBreak, tsHeading});
     const std::pair<const char*, QString> headerLines[] = {
@@ -83,7 +106,8 @@ QByteArray TUploadResult::CommitBody() const
 QString CommitMessage(const QByteArray& answer)
 {
     TXMLDocument doc;
-    Load(doc, answer, QStringLiteral("[TShowUploadResult.EndMessage]"));
+    Load(doc, answer, QStringLiteral("[TShowUploadResult.EndMessage]"), Translate("Подтверждение загрузки пакета"),
+         IsCommitAnswer);
     return OwnText(doc.DocumentElement());
 }
 

@@ -25,7 +25,8 @@ public:
         TStyle Style;
     };
 
-    // Reads the answer; one that is not XML is logged and raises Exception.
+    // Reads the answer; one that is not an upload result (not XML, an HTML page, a document that tells nothing
+    // about the package) is logged and raises Exception.
     explicit TUploadResult(const QByteArray& answer);
 
     // Everything the result window shows before the commit, in order.
@@ -43,8 +44,8 @@ private:
     QString m_validReports;
 };
 
-// The server's final message from the commit answer; an answer that is not XML (the empty answer of a
-// failed commit too) is logged and raises Exception.
+// The server's final message from the commit answer; an answer that is not one text in an XML document (the
+// empty answer of a failed commit too) is logged and raises Exception.
 QString CommitMessage(const QByteArray& answer);
 
 // Sends the commit of an upload; the answer (empty when the commit failed) goes into answer.

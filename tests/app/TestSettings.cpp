@@ -161,7 +161,7 @@ void TestSettings::fileIsWrittenOnceAtTheEnd()
     for (const TSettingDefault& value : MainWindowValues())
         expected << value.Name;
     QCOMPARE(ChildNames(values), expected);
-    QCOMPARE(expected.size(), 24);
+    QCOMPARE(expected.size(), 28);
     QCOMPARE(NodeText(values.child("Language")), QStringLiteral("ru"));
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/Exception.h"
 #include "base/Helpers.h"
+#include "base/MainSettings.h"
+#include "base/Settings.h"
 #include "base/XMLDocument.h"
 #include "model/Archive.h"
 
@@ -112,6 +114,8 @@ private slots:
     void damagedArchiveIsAnError();
     void misstatedSizeIsNeverCut_data();
     void misstatedSizeIsNeverCut();
+    void unpackingIsBounded_data();
+    void unpackingIsBounded();
     void interruptedSaveKeepsOldArchive();
 };
 
@@ -252,6 +256,57 @@ void TestArchive::misstatedSizeIsNeverCut()
     }
     QCOMPARE(kept.Size(), size_t(data.size()));
     QCOMPARE(kept.ToBytes(), data);
+}
+
+void TestArchive::unpackingIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("error"); // "" when the archive unpacks
+    QTest::addColumn<qint64>("maxWritten");
+
+    const QByteArray rows = QByteArray("<row a=\"1\" b=\"2\"/>").repeated(100000); // about 1.8 MB
+    const QString cap = QStringLiteral("Пакет \"%1\" занял бы на диске более 1 МБ; распаковка остановлена.\r\n"
+                                       "Предел задан настройкой \"UnpackLimitMB\".");
+    QTest::newRow("one member beyond the cap") << MakeZip({{"data.xml", rows}}) << "*.xml" << cap << qint64(0);
+    QTest::newRow("members together beyond the cap")
+        << MakeZip({{"data.xml", rows.left(600000)}, {"more.xml", rows.left(600000)}}) << "*.xml" << cap << qint64(0);
+    QTest::newRow("a large member the mask leaves out")
+        << MakeZip({{"data.xml", "<tallix/>"}, {"bomb.xml", rows}}) << "data.xml" << "" << qint64(9);
+
+    // The header says 1000 bytes, the data holds far more: writing stops at the declared size.
+    QByteArray lying = MakeZip({{"data.xml", rows}});
+    for (const auto& [signature, offset] : {std::pair<const char*, int>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+        const qsizetype at = lying.indexOf(QByteArray(signature, 4));
+        const quint32 claimed = 1000;
+        for (int i = 0; i < 4; ++i)
+            lying[at + offset + i] = char((claimed >> (8 * i)) & 0xFF);
+    }
+    QTest::newRow("member longer than its header")
+        << lying << "*.xml"
+        << QStringLiteral("Файл \"%1\" не является пакетом или поврежден: data.xml: данные длиннее, чем указано в "
+                          "заголовке.")
+        << qint64(1000);
+}
+
+void TestArchive::unpackingIsBounded()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, mask);
+    QFETCH(QString, error);
+    QFETCH(qint64, maxWritten);
+    TProgramDirScope program;
+    TMainSettings settings;
+    WriteSetting(QStringLiteral("UnpackLimitMB"), 1);
+    TTempDir work, out;
+    const QString file = work.FilePath("p.pkg");
+    WriteFileBytes(file, archive);
+    QCOMPARE(ErrorOf([&] { UnzipFile(file, mask, out.Path()); }), error.contains("%1") ? error.arg(file) : error);
+    qint64 written = 0;
+    for (const QString& name : ListTree(out.Path()))
+        written += QFileInfo(out.FilePath(name)).isFile() ? QFileInfo(out.FilePath(name)).size() : 0;
+    QVERIFY2(written <= maxWritten, qPrintable(QString::number(written)));
+    QVERIFY(UnpackLimit(out.Path()) <= 1024 * 1024);
 }
 
 void TestArchive::interruptedSaveKeepsOldArchive()

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextBlock>
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -47,11 +49,13 @@ struct TWindowState
     int Bar = -1;
     bool BarEnabled = true;
     QStringList Lines;
+    QString Reason;
+    QString Button;
     QString SecondOperation; // the error of an operation started while the window waited
 };
 
-// Watches for the progress window every few milliseconds; once "Закрыть" is enabled it notes the window's
-// state, calls during (while the window still waits) and presses the button.
+// Watches for the progress window every few milliseconds; once the exchange is over it notes the window's
+// state, calls during (while the window still waits) and presses "Закрыть".
 class TCloseWhenFailed : public QObject
 {
 public:
@@ -71,7 +75,7 @@ private:
         TfmUrlConnect* window = TfmUrlConnect::Instance();
         if (!window || !window->isVisible())
             return;
-        if (!window->btnClose->isEnabled()) {
+        if (!window->Closable()) {
             SawRunning = true;
             return;
         }
@@ -83,8 +87,16 @@ private:
         State.Bar = window->ProgressBar->value();
         State.BarEnabled = window->ProgressBar->isEnabled();
         State.Lines = window->Lines();
+        State.Reason = window->Reason();
+        State.Button = window->btnClose->text();
         if (m_during)
             m_during(State);
+        // With TALLIX_SCREENSHOTS set to a folder, every failed exchange leaves a picture of its window there.
+        const QString folder = qEnvironmentVariable("TALLIX_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            static int shot = 0;
+            window->grab().save(QStringLiteral("%1/urlconnect-%2.png").arg(folder).arg(++shot, 2, 10, QLatin1Char('0')));
+        }
         QTest::mouseClick(window->btnClose, Qt::LeftButton);
     }
 
@@ -153,6 +165,9 @@ private slots:
     void failureLeavesTheWindowOpenUntilClosed_data();
     void failureLeavesTheWindowOpenUntilClosed();
     void successClosesTheWindow();
+    void runningWindowIsActiveAboveItsOwnerAndAborts_data();
+    void runningWindowIsActiveAboveItsOwnerAndAborts();
+    void changedPasswordIsUsedAtTheNextExchange();
 
     void proxyFieldsFollowTheCheckBox();
     void okWithoutChangesKeepsThePasswords();
@@ -239,7 +254,10 @@ void TestNetWindows::failureLeavesTheWindowOpenUntilClosed()
     const TWindowState& state = closer.State;
     QVERIFY(state.Seen);
     QVERIFY(state.Frameless);
-    QCOMPARE(state.Size, QSize(510, 222));
+    QCOMPARE(state.Size.width(), 510);
+    QVERIFY(state.Size.height() >= 222); // and room for the reason
+    QVERIFY(!state.Reason.isEmpty());
+    QCOMPARE(state.Button, QStringLiteral("Закрыть"));
     QCOMPARE(state.Bar, 100);
     QVERIFY(!state.BarEnabled);
     QCOMPARE(state.Lines.value(0), QStringLiteral("Start connection..."));
@@ -247,8 +265,8 @@ void TestNetWindows::failureLeavesTheWindowOpenUntilClosed()
         QVERIFY(state.Lines.last().startsWith(QStringLiteral("ResultMessage = ")));
     else
         QCOMPARE(state.Lines.last(), lastLine);
-    QCOMPARE(state.SecondOperation,
-             QStringLiteral("Обмен с сервером уже выполняется. Дождитесь его окончания и закройте его окно."));
+    QCOMPARE(state.SecondOperation, QStringLiteral("Уже выполняется обмен с сервером: \"Получение пакета\". Дождитесь "
+                                                   "его окончания или прервите его."));
 }
 
 void TestNetWindows::successClosesTheWindow()
@@ -257,6 +275,97 @@ void TestNetWindows::successClosesTheWindow()
     QVERIFY(!GetRequestList().isEmpty());
     QVERIFY(!watcher.State.Seen); // "Закрыть" never became enabled
     QVERIFY(!TfmUrlConnect::Instance());
+}
+
+void TestNetWindows::runningWindowIsActiveAboveItsOwnerAndAborts_data()
+{
+    QTest::addColumn<bool>("escape"); // else the button
+    QTest::newRow("Прервать") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// The server drips one byte now and then, so the exchange would run on; the user ends it.
+void TestNetWindows::runningWindowIsActiveAboveItsOwnerAndAborts()
+{
+    QFETCH(bool, escape);
+    m_settings.reset(); // the main window keeps its own
+    TfmReports mainWindow;
+    m_server->WriteClientSettings(QStringLiteral("demo"), QStringLiteral("demo"));
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
+    QVERIFY(!GetRequestList().isEmpty());
+    m_server->SetFault(QStringLiteral("drip"));
+
+    bool above = false, active = false, abortText = false, raised = false;
+    QString second;
+    QElapsedTimer aborted;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TfmUrlConnect* window = TfmUrlConnect::Instance();
+        if (!window || !window->isVisible())
+            return;
+        if (!aborted.isValid() && window->tProgress->isActive()) {
+            above = window->parentWidget() == &mainWindow && window->isWindow() &&
+                    window->windowHandle()->transientParent() == mainWindow.windowHandle();
+            active = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 1000);
+            abortText = window->btnClose->text() == QStringLiteral("Прервать") && window->btnClose->isEnabled();
+            // Another exchange asked for meanwhile: refused with the running one's name, whose window comes up.
+            QApplication::setActiveWindow(&mainWindow);
+            QBuffer other;
+            other.open(QIODevice::ReadWrite);
+            second = ErrorOf([&other] { GetPackage(QStringLiteral("1052"), other); });
+            raised = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 1000);
+            aborted.start();
+            if (escape)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                QTest::mouseClick(window->btnClose, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    TCloseWhenFailed closer;
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    QVERIFY(!GetPackage(QStringLiteral("1051"), out));
+    QVERIFY(above);
+    QVERIFY(active);
+    QVERIFY(abortText);
+    QCOMPARE(second, QStringLiteral("Уже выполняется обмен с сервером: \"Получение пакета\". Дождитесь его "
+                                    "окончания или прервите его."));
+    QVERIFY(raised);
+    QVERIFY(closer.State.Seen);
+    QCOMPARE(closer.State.Reason, QStringLiteral("Обмен прерван."));
+    QCOMPARE(closer.State.Button, QStringLiteral("Закрыть"));
+    QVERIFY(out.data().isEmpty());
+    mainWindow.close();
+}
+
+void TestNetWindows::changedPasswordIsUsedAtTheNextExchange()
+{
+    QVERIFY(!GetRequestList().isEmpty());
+    QVERIFY(TSignInState::Instance().Authorized);
+    {
+        TfmConnectSetup dialog;
+        dialog.ePassword->setText(QStringLiteral("changed"));
+        dialog.actOk->trigger();
+    }
+    QVERIFY(!TSignInState::Instance().Authorized);
+    QVERIFY(TSignInState::Instance().SessionCookies.isEmpty());
+    m_server->ClearRecorded();
+    TCloseWhenFailed closer;
+    QVERIFY(GetRequestList().isEmpty());
+    QCOMPARE(m_server->Recorded().value(0).Body, QByteArray("username=demo&password=changed&submit=submit&woredir=1"));
+    QVERIFY2(closer.State.Reason.startsWith(
+                 QStringLiteral("Неверное имя пользователя или пароль: сервер не подтвердил вход.")),
+             qPrintable(closer.State.Reason));
+    // The right one again: the next exchange signs in with it.
+    {
+        TfmConnectSetup dialog;
+        dialog.ePassword->setText(QStringLiteral("demo"));
+        dialog.actOk->trigger();
+    }
+    QVERIFY(!GetRequestList().isEmpty());
 }
 
 void TestNetWindows::proxyFieldsFollowTheCheckBox()
@@ -571,7 +680,7 @@ void TestNetWindows::f1ShowsTheWindowsHelpPage()
     TfmGetRequests dialog;
     dialog.tGetRequestList->stop();
     QCOMPARE(pageAfterF1(&dialog, dialog.cbRequestList), QStringLiteral("requests.html"));
-    TShowUploadResult result("<result/>");
+    TShowUploadResult result("<result><orgcode>1</orgcode></result>");
     QCOMPARE(pageAfterF1(&result, result.reMessages), QStringLiteral("upload.html"));
 }
 

@@ -5,17 +5,20 @@
 #include "base/Helpers.h"
 #include "base/Log.h"
 #include "base/MainSettings.h"
+#include "base/Settings.h"
 #include "base/TextEncoding.h"
 #include "base/XMLDocument.h"
 #include "editing/ReportSession.h"
 #include "model/PackageList.h"
 #include "net/PackageUpload.h"
 #include "net/RequestList.h"
+#include "net/ServerOperations.h"
 #include "net/TallixHTTPSend.h"
 #include "net/UploadResult.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -79,6 +82,10 @@ private slots:
     void uploadResultFollowsTheAnswer();
     void answerThatIsNotXmlIsLoggedAndRaises();
     void uploadSendsTheRowsAndCommitStoresThem();
+    void answerOfAnotherKindIsRefused_data();
+    void answerOfAnotherKindIsRefused();
+    void abandonedExchangeLeavesNothing_data();
+    void abandonedExchangeLeavesNothing();
 
 private:
     // No work folder stays behind in the temporary folder.
@@ -177,8 +184,10 @@ void TestPackageExchange::requestList_data()
     QTest::newRow("missing attribute")
         << noTitle << "UTF-8" << QStringList{QStringLiteral("08.06.2011 A|12")} << QStringList{XmlError(noTitle)};
 
-    QTest::newRow("not XML") << QStringLiteral("Технічні роботи") << "UTF-8" << QStringList()
-                             << QStringList{XmlError(QStringLiteral("Технічні роботи"))};
+    QTest::newRow("not XML") << QStringLiteral("Технічні роботи\nдо 18:00") << "UTF-8" << QStringList()
+                             << QStringList{QStringLiteral("E:Ответ сервера на запрос \"Получение списка требований\" "
+                                                           "не является ожидаемым документом. Первая строка ответа: "
+                                                           "\"Технічні роботи\"")};
 }
 
 void TestPackageExchange::requestList()
@@ -361,6 +370,117 @@ void TestPackageExchange::uploadSendsTheRowsAndCommitStoresThem()
     QVERIFY2(rows.join(u'\n').contains(QStringLiteral("graduates=85")), qPrintable(rows.join(u'\n')));
     QCOMPARE(rows, ReportRows(package->Document()->SaveToBytes(), "1052"));
     QVERIFY(!QFile::exists(m_server->StoreFolder() + QStringLiteral("/02071_1051.xml")));
+}
+
+void TestPackageExchange::answerOfAnotherKindIsRefused_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("fault");     // the server's, or "" for the answer below
+    QTest::addColumn<QByteArray>("answer"); // what the server answers
+    QTest::addColumn<QString>("firstLine");
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QTest::newRow("list: HTML page") << "list" << "html" << QByteArray() << "<!DOCTYPE html>";
+    QTest::newRow("list: sign-in page") << "list" << "wrong-root" << QByteArray() << QString::fromLatin1(declaration);
+    QTest::newRow("list: text, then a tag") << "list" << "" << QByteArray("Помилка 42<br/>") << "Помилка 42<br/>";
+    QTest::newRow("list: a message, no list")
+        << "list" << "" << QByteArray("<error>Сеанс завершено.</error>") << "<error>Сеанс завершено.</error>";
+    QTest::newRow("upload: HTML page") << "upload" << "html" << QByteArray() << "<!DOCTYPE html>";
+    QTest::newRow("upload: sign-in page") << "upload" << "wrong-root" << QByteArray()
+                                          << QString::fromLatin1(declaration);
+    QTest::newRow("upload: says nothing of the package")
+        << "upload" << "" << QByteArray("<result><error>Помилка</error></result>")
+        << "<result><error>Помилка</error></result>";
+    QTest::newRow("upload: text, then a tag")
+        << "upload" << "" << QByteArray("Service unavailable <result><orgcode>1</orgcode></result>")
+        << "Service unavailable <result><orgcode>1</orgcode></result>";
+    QTest::newRow("commit: HTML page") << "commit" << "html" << QByteArray() << "<!DOCTYPE html>";
+    QTest::newRow("commit: two documents")
+        << "commit" << "" << QByteArray("<result>a</result>\n<result>b</result>") << "<result>a</result>";
+    QTest::newRow("commit: elements, not a message")
+        << "commit" << "" << QByteArray("<result><report/></result>") << "<result><report/></result>";
+}
+
+// An answer of another kind is refused with the operation and its first line, never read as an empty result.
+void TestPackageExchange::answerOfAnotherKindIsRefused()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, firstLine);
+    const QString name = operation == QLatin1String("list")     ? QStringLiteral("Получение списка требований")
+                         : operation == QLatin1String("upload") ? QStringLiteral("Отправка пакета")
+                                                                : QStringLiteral("Подтверждение загрузки пакета");
+    const QString expected = QStringLiteral("Ответ сервера на запрос \"%1\" не является ожидаемым документом. Первая "
+                                            "строка ответа: \"%2\"")
+                                 .arg(name, firstLine);
+    if (!fault.isEmpty())
+        m_server->SetFault(fault);
+    QString error;
+    if (operation == QLatin1String("list")) {
+        if (fault.isEmpty())
+            m_server->SetRequestList(answer);
+        std::vector<TRequestEntry> listed;
+        FetchRequestList(listed);
+        QVERIFY(listed.empty());
+        QCOMPARE(ShownTexts(**m_guard), QStringList{QStringLiteral("E:") + expected});
+        return;
+    }
+    if (operation == QLatin1String("upload")) {
+        if (!fault.isEmpty()) {
+            TPackageList packages;
+            TTallixFile* package = packages.Add(ReadyPackageDocument(), QString());
+            QVERIFY(UploadFile(*package, answer));
+            VerifyNoWorkFolders();
+        }
+        error = ErrorOf([&] { TUploadResult result(answer); });
+    } else {
+        if (!fault.isEmpty()) {
+            const TUploadResult result("<result><filename>upload-0000000000000000.pkg</filename></result>");
+            QVERIFY(SendCommit(result, answer));
+        }
+        error = ErrorOf([&] { CommitMessage(answer); });
+    }
+    QCOMPARE(error, expected);
+}
+
+void TestPackageExchange::abandonedExchangeLeavesNothing_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("download cancelled while dripping") << false << "drip" << true;
+    QTest::newRow("download past its deadline") << false << "drip" << false;
+    QTest::newRow("download beyond the download limit") << false << "huge 3145728" << false;
+    QTest::newRow("upload cancelled while dripping") << true << "drip" << true;
+}
+
+// Nothing of an exchange that did not end well stays behind: no package, no work file, the package file as it was.
+void TestPackageExchange::abandonedExchangeLeavesNothing()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, fault);
+    QFETCH(bool, cancel);
+    const QString file = WritePackage(m_program->File(QStringLiteral("faculty.pkg")), ReadyPackageDocument());
+    const QByteArray onDisk = ReadFileBytes(file);
+    QVERIFY(!GetRequestList().isEmpty()); // signed in
+    m_server->SetFault(fault);
+    WriteSetting(QStringLiteral("TransferDeadline"), cancel ? 60 : 1);
+    WriteSetting(QStringLiteral("DownloadLimitMB"), 1);
+    if (cancel)
+        QTimer::singleShot(700, [this] { (*m_guard)->CancelServerOperation(); });
+    if (upload) {
+        TPackageList packages;
+        TTallixFile* package = packages.Open(file);
+        QByteArray answer;
+        QVERIFY(!UploadFile(*package, answer));
+        QVERIFY(answer.isEmpty());
+    } else {
+        QVERIFY(DownloadRequests(QStringLiteral("1051")).isEmpty());
+    }
+    QCOMPARE((*m_guard)->ServerReasons.size(), 1);
+    QVERIFY((*m_guard)->Shown.empty());
+    VerifyNoWorkFolders();
+    QVERIFY(ReadFileBytes(file) == onDisk);
 }
 
 QTEST_GUILESS_MAIN(TestPackageExchange)

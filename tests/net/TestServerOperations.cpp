@@ -16,7 +16,9 @@
 #include "net/TallixHTTPSend.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
@@ -68,6 +70,12 @@ private slots:
     void proxyIsUsedOnlyWhenSwitchedOn();
     void secondOperationIsRefusedWhileOneRuns();
     void logEntries();
+    void failuresSayWhyInOneSentence_data();
+    void failuresSayWhyInOneSentence();
+    void cancelAndDeadlineEndADrippingExchange_data();
+    void cancelAndDeadlineEndADrippingExchange();
+    void answerBeyondTheLimitIsRefused_data();
+    void answerBeyondTheLimitIsRefused();
 
 private:
     void SignIn();
@@ -381,7 +389,8 @@ void TestServerOperations::secondOperationIsRefusedWhileOneRuns()
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     QVERIFY(!GetPackage(QStringLiteral("1051"), out));
-    QCOMPARE(refusal, QStringLiteral("Обмен с сервером уже выполняется. Дождитесь его окончания и закройте его окно."));
+    QCOMPARE(refusal, QStringLiteral("Уже выполняется обмен с сервером: \"Получение пакета\". Дождитесь его окончания "
+                                     "или прервите его."));
     QCOMPARE(m_server->Recorded().size(), 1);
     // Once the first one is over, the next may start.
     m_server->SetFault(QStringLiteral("none"));
@@ -415,6 +424,151 @@ void TestServerOperations::logEntries()
         QVERIFY2(found >= 0, qPrintable(entry + QStringLiteral("\nin\n") + log));
         at = found;
     }
+}
+
+void TestServerOperations::failuresSayWhyInOneSentence_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("address"); // of the package download; "" for the demo server's
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong sign-in") << "wrong-signin" << "" << false
+                                   << "Неверное имя пользователя или пароль: сервер не подтвердил вход.\n"
+                                      "Сообщение сервера:\nНевірне ім'я користувача або пароль.";
+    QTest::newRow("status 500") << "status" << "" << true
+                                << "Сервер ответил ошибкой 500 (Internal Server Error).\nСообщение сервера:\n"
+                                   "Внутрішня помилка сервера.";
+    QTest::newRow("no byte") << "hang" << "" << true
+                             << "Время ожидания истекло: сервер не передал ни одного байта за 1.5 с.";
+    QTest::newRow("dropped") << "drop" << "" << true << "Сервер закрыл соединение, не передав ответ полностью.";
+    QTest::newRow("redirect") << "redirect" << "" << true
+                              << "Сервер перенаправляет запрос по адресу "
+                                 "\"https://reports.example.org/tallix/export/export/?id=1051\"; программа не следует "
+                                 "перенаправлениям. Проверьте адрес в настройках подключения.";
+    QTest::newRow("certificate for another name")
+        << "other-name" << "" << false
+        << "Сертификат сервера отклонён: он выдан для другого имени, а не для \"127.0.0.1\".";
+    QTest::newRow("expired certificate") << "expired" << "" << false
+                                         << "Сертификат сервера отклонён: срок его действия истёк.";
+    QTest::newRow("refused") << "none" << "https://127.0.0.1:%1/tallix/export/export/" << true
+                             << "Сервер недоступен: соединение с \"127.0.0.1:%1\" отклонено.";
+    QTest::newRow("name not found") << "none" << "https://no-such-host.invalid/export/" << true
+                                    << "Сервер недоступен: имя \"no-such-host.invalid\" не найдено.";
+}
+
+void TestServerOperations::failuresSayWhyInOneSentence()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, address);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, reason);
+    if (signedIn)
+        SignIn();
+    m_server->SetFault(fault);
+    if (address.contains(QStringLiteral("%1"))) {
+        // A port where nothing listens any more.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        address = address.arg(port);
+        reason = reason.arg(port);
+    }
+    if (!address.isEmpty())
+        WriteSetting(QStringLiteral("RequestURL"), address);
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    QVERIFY(!GetPackage(QStringLiteral("1051"), out));
+    QCOMPARE((*m_guard)->ServerReasons, QStringList{reason});
+    // The details stay below the sentence.
+    const QStringList lines = (*m_guard)->ServerLines;
+    QVERIFY2(lines.value(lines.size() - 3).startsWith(QStringLiteral("ResultCode = ")), qPrintable(lines.join('\n')));
+    QVERIFY(lines.value(lines.size() - 2).startsWith(QStringLiteral("ResultMessage = ")));
+    QCOMPARE(lines.last(), QStringLiteral("|failed"));
+    QVERIFY(out.data().isEmpty());
+}
+
+void TestServerOperations::cancelAndDeadlineEndADrippingExchange_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("cancel"); // else the deadline ends it
+    QTest::addColumn<QString>("reason");
+    const QString mayHave = QStringLiteral(" Сервер мог принять пакет, а мог и не принять: проверьте это, прежде чем "
+                                           "отправлять пакет снова.");
+    QTest::newRow("download cancelled") << "download" << true << "Обмен прерван.";
+    QTest::newRow("download past its deadline")
+        << "download" << false
+        << "Время ожидания истекло: обмен не завершился за 1 с (настройка \"TransferDeadline\").";
+    QTest::newRow("commit cancelled") << "commit" << true << QStringLiteral("Обмен прерван.") + mayHave;
+    QTest::newRow("commit past its deadline")
+        << "commit" << false
+        << QStringLiteral("Время ожидания истекло: обмен не завершился за 1 с (настройка \"RequestDeadline\").") +
+               mayHave;
+}
+
+// The server sends one byte now and then: the time-out between bytes never fires, the exchange still ends.
+void TestServerOperations::cancelAndDeadlineEndADrippingExchange()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, cancel);
+    QFETCH(QString, reason);
+    SignIn();
+    m_server->SetFault(QStringLiteral("drip"));
+    WriteSetting(QStringLiteral("TransferDeadline"), cancel ? 60 : 1);
+    WriteSetting(QStringLiteral("RequestDeadline"), cancel ? 60 : 1);
+    QElapsedTimer cancelled;
+    if (cancel)
+        QTimer::singleShot(1500, [this, &cancelled] {
+            cancelled.start();
+            QVERIFY((*m_guard)->CancelServerOperation);
+            (*m_guard)->CancelServerOperation();
+        });
+    QElapsedTimer run;
+    run.start();
+    QByteArray body = "step=2&filename=x&validreports=";
+    QBuffer in(&body);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    QVERIFY(!(operation == QLatin1String("download") ? GetPackage(QStringLiteral("1051"), out)
+                                                      : SendPackageCommit(in, out)));
+    if (cancel)
+        QVERIFY2(cancelled.elapsed() < 1000, qPrintable(QString::number(cancelled.elapsed())));
+    else
+        QVERIFY2(run.elapsed() < 2500, qPrintable(QString::number(run.elapsed())));
+    QCOMPARE((*m_guard)->ServerReasons, QStringList{reason});
+    QVERIFY(out.data().isEmpty()); // the bytes that dripped in are taken back
+    QVERIFY(!(*m_guard)->CancelServerOperation);
+}
+
+void TestServerOperations::answerBeyondTheLimitIsRefused_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("package over the download limit")
+        << "download" << "Ответ сервера больше допустимых 1 МБ (настройка \"DownloadLimitMB\"); приём прерван.";
+    QTest::newRow("request list over 16 MB") << "list" << "Ответ сервера больше допустимых 16 МБ; приём прерван.";
+}
+
+void TestServerOperations::answerBeyondTheLimitIsRefused()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, reason);
+    SignIn();
+    TTallixHTTPSend::SetNoDataTimeout(15000); // the large list takes the loaded machine a while to encrypt
+    WriteSetting(QStringLiteral("DownloadLimitMB"), 1);
+    m_server->SetRequestList("<requests>" + QByteArray(17 * 1024 * 1024, ' ') + "</requests>");
+    m_server->SetFault(QStringLiteral("huge 3145728"));
+    TTempDir work;
+    QFile file(work.FilePath(QStringLiteral("package.zip")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (operation == QLatin1String("download"))
+        QVERIFY(!GetPackage(QStringLiteral("1051"), file));
+    else
+        QVERIFY(GetRequestList().isEmpty());
+    m_server->SetRequestList(QByteArray());
+    QCOMPARE((*m_guard)->ServerReasons, QStringList{reason});
+    QCOMPARE(file.size(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestServerOperations)

@@ -19,7 +19,11 @@ namespace {
 class TTestProgress : public IServerProgress
 {
 public:
-    explicit TTestProgress(QStringList& lines) : m_lines(lines) {}
+    TTestProgress(QStringList& lines, QStringList& reasons, std::function<void()>& cancel)
+        : m_lines(lines), m_reasons(reasons), m_cancel(cancel)
+    {
+    }
+    ~TTestProgress() override { m_cancel = nullptr; }
     void AddLine(const QString& line) override { m_lines << line; }
     void AppendToLastLine(const QString& text) override
     {
@@ -31,9 +35,13 @@ public:
     void StartWaiting() override {}
     void Failed() override { m_lines << QStringLiteral("|failed"); }
     void Succeeded() override { m_lines << QStringLiteral("|done"); }
+    void SetCancel(std::function<void()> cancel) override { m_cancel = std::move(cancel); }
+    void ShowReason(const QString& reason) override { m_reasons << reason; }
 
 private:
     QStringList& m_lines;
+    QStringList& m_reasons;
+    std::function<void()>& m_cancel;
 };
 
 class TTestProcessLog : public IProcessLog
@@ -135,7 +143,7 @@ std::unique_ptr<IServerProgress> TTestUiServices::BeginServerOperation()
 {
     if (ServerProgressWindow)
         return ServerProgressWindow();
-    return std::make_unique<TTestProgress>(ServerLines);
+    return std::make_unique<TTestProgress>(ServerLines, ServerReasons, CancelServerOperation);
 }
 
 std::unique_ptr<IProcessLog> TTestUiServices::OpenProcessLog(const QString& caption)

@@ -52,6 +52,10 @@ public:
     // Lines of every server operation's window and of every process log, in order; "|failed" and "|done" mark
     // how each server operation ended, "|finished" each process log.
     QStringList ServerLines;
+    // The reason sentence of every failed server operation, in order.
+    QStringList ServerReasons;
+    // Cancels the server operation that runs ("Прервать"); empty while none does.
+    std::function<void()> CancelServerOperation;
     QStringList ProcessLines;
     // When set, server operations show this progress (a real window in window tests) instead of ServerLines.
     std::function<std::unique_ptr<IServerProgress>()> ServerProgressWindow;

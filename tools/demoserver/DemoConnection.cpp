@@ -2,9 +2,16 @@
 
 #include <QSslSocket>
 
+#include <algorithm>
+
 namespace {
 constexpr qsizetype MaxHead = 64 * 1024;
 constexpr qint64 MaxBody = qint64(1) << 30;
+// A streamed body keeps this much queued for the client at most: the server's memory stays small.
+constexpr qint64 StreamQueue = 4 * 1024 * 1024;
+constexpr qint64 StreamChunk = 1024 * 1024;
+// A dripping body sends one byte this often: well inside any time-out that waits for the next byte.
+constexpr int DripInterval = 250;
 } // namespace
 
 TDemoConnection::TDemoConnection(QSslSocket* socket, THandler handler, QObject* parent)
@@ -14,6 +21,9 @@ TDemoConnection::TDemoConnection(QSslSocket* socket, THandler handler, QObject* 
     connect(socket, &QSslSocket::readyRead, this, &TDemoConnection::ReadMore);
     connect(socket, &QSslSocket::disconnected, this, &QObject::deleteLater);
     connect(socket, &QSslSocket::errorOccurred, this, [this] { m_socket->abort(); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &TDemoConnection::Pump);
+    m_drip.setInterval(DripInterval);
+    connect(&m_drip, &QTimer::timeout, this, &TDemoConnection::Drip);
     ReadMore();
 }
 
@@ -95,10 +105,22 @@ void TDemoConnection::Answer(const THttpResponse& response)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.Status) + ' ' + response.Reason + "\r\n";
     for (const auto& [name, value] : response.Headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
+    const bool streamed =
+        response.Fault == THttpResponse::TFault::Drip || response.Fault == THttpResponse::TFault::Stream;
+    head += "Content-Length: " + QByteArray::number(streamed ? response.StreamLength : response.Body.size()) + "\r\n";
     if (m_closeAfter)
         head += "Connection: close\r\n";
     head += "\r\n";
+    if (streamed) {
+        m_socket->write(head);
+        m_streamLeft = response.StreamLength;
+        m_stalled = true; // nothing more is read on this connection
+        if (response.Fault == THttpResponse::TFault::Drip)
+            m_drip.start();
+        else
+            Pump();
+        return;
+    }
     m_socket->write(head);
     if (response.Fault == THttpResponse::TFault::DropBody) {
         m_socket->write(response.Body.left(response.Body.size() / 2));
@@ -116,4 +138,31 @@ void TDemoConnection::Refuse(int status, const QByteArray& reason)
     m_closeAfter = true;
     m_stalled = true;
     Answer(THttpResponse::Text(status, reason, QString::fromLatin1(reason)));
+}
+
+void TDemoConnection::Pump()
+{
+    if (m_streamLeft <= 0 || m_drip.isActive())
+        return;
+    static const QByteArray pattern = [] {
+        QByteArray bytes(StreamChunk, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char('A' + i % 26);
+        return bytes;
+    }();
+    while (m_streamLeft > 0 && m_socket->encryptedBytesToWrite() + m_socket->bytesToWrite() < StreamQueue) {
+        const qint64 n = std::min(m_streamLeft, StreamChunk);
+        m_socket->write(pattern.constData(), n);
+        m_streamLeft -= n;
+    }
+}
+
+void TDemoConnection::Drip()
+{
+    if (m_streamLeft <= 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_drip.stop();
+        return;
+    }
+    m_socket->write("A", 1);
+    --m_streamLeft;
 }

@@ -3,6 +3,7 @@
 #include "HttpMessage.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -24,6 +25,8 @@ private:
     bool ParseHead();
     void Answer(const THttpResponse& response);
     void Refuse(int status, const QByteArray& reason);
+    void Pump();
+    void Drip();
 
     QSslSocket* m_socket;
     THandler m_handler;
@@ -32,4 +35,6 @@ private:
     qint64 m_bodyLength = -1; // -1 while the head is incomplete
     bool m_closeAfter = false;
     bool m_stalled = false; // a hanging answer: read nothing more
+    qint64 m_streamLeft = 0;
+    QTimer m_drip; // bytes of a streamed or dripping body still to send
 };

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -50,6 +51,28 @@ QByteArray ArchiveWithoutData()
     return ReadAll(work.FilePath(QStringLiteral("other.zip")));
 }
 
+// What a web server in front of the reporting server sends when it fails: an HTML page, not well-formed XML.
+THttpResponse HtmlPage()
+{
+    THttpResponse r;
+    r.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    r.Body = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>502 Bad Gateway</title>"
+                            "<style>body{font-family:sans-serif}</style></head>\n<body><h1>Помилка шлюзу</h1>\n"
+                            "<p>Сервер звітності тимчасово недоступний.<br>Спробуйте пізніше.</p></body></html>\n")
+                 .toUtf8();
+    return r;
+}
+
+// A well-formed document that is no answer of the protocol: the sign-in page a proxy shows instead.
+THttpResponse WrongRoot()
+{
+    return Xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head><title>Sign in</title></head>"
+               "<body><p>Session expired. Sign in again.</p></body></html>\n");
+}
+
+constexpr qint64 DefaultHugeSize = qint64(3) << 30;
+constexpr qint64 DripLength = 1024 * 1024;
+
 void PrintLine(const QByteArray& line)
 {
     std::fputs(line.constData(), stdout);
@@ -68,25 +91,23 @@ QStringList TDemoServer::FaultNames()
             QStringLiteral("hang"),
             QStringLiteral("drop"),
             QStringLiteral("garbage"),
-            QStringLiteral("no-data")};
+            QStringLiteral("no-data"),
+            QStringLiteral("drip"),
+            QStringLiteral("huge"),
+            QStringLiteral("html"),
+            QStringLiteral("wrong-root"),
+            QStringLiteral("redirect"),
+            QStringLiteral("other-name"),
+            QStringLiteral("expired")};
 }
 
 TDemoServer::TDemoServer(const TOptions& options)
     : m_options(options), m_catalog(options.PackageFolders), m_uploads(options.StoreFolder, m_catalog),
-      m_fault(options.Fault.isEmpty() ? QStringLiteral("none") : options.Fault)
+      m_fault(options.Fault.isEmpty() ? QStringLiteral("none") : options.Fault), m_hugeSize(DefaultHugeSize)
 {
     if (!FaultNames().contains(m_fault))
         throw Exception(QStringLiteral("Unknown fault \"%1\"").arg(m_fault));
-    const QList<QSslCertificate> chain = QSslCertificate::fromData(ReadAll(options.CertificateFile), QSsl::Pem);
-    const QSslKey key(ReadAll(options.KeyFile), QSsl::Ec, QSsl::Pem);
-    if (chain.isEmpty() || key.isNull())
-        throw Exception(QStringLiteral("Cannot use the certificate %1 with the key %2")
-                            .arg(options.CertificateFile, options.KeyFile));
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setLocalCertificateChain(chain);
-    ssl.setPrivateKey(key);
-    ssl.setPeerVerifyMode(QSslSocket::VerifyNone); // clients do not show certificates
-    m_server.setSslConfiguration(ssl);
+    UseCertificate();
     m_server.setHandshakeTimeout(10000);
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (m_server.hasPendingConnections())
@@ -104,6 +125,29 @@ TDemoServer::TDemoServer(const TOptions& options)
     connect(m_control, &QSocketNotifier::activated, this, &TDemoServer::ReadControl);
 }
 
+QSslConfiguration TDemoServer::Certificate(const QString& certificateFile) const
+{
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(ReadAll(certificateFile), QSsl::Pem);
+    const QSslKey key(ReadAll(m_options.KeyFile), QSsl::Ec, QSsl::Pem);
+    if (chain.isEmpty() || key.isNull())
+        throw Exception(
+            QStringLiteral("Cannot use the certificate %1 with the key %2").arg(certificateFile, m_options.KeyFile));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setLocalCertificateChain(chain);
+    ssl.setPrivateKey(key);
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone); // clients do not show certificates
+    return ssl;
+}
+
+void TDemoServer::UseCertificate()
+{
+    // The certificate faults show another certificate of the same key, beside the server's own.
+    QString file = m_options.CertificateFile;
+    if (m_fault == QLatin1String("other-name") || m_fault == QLatin1String("expired"))
+        file = QFileInfo(file).dir().filePath(m_fault + QStringLiteral(".pem"));
+    m_server.setSslConfiguration(Certificate(file));
+}
+
 void TDemoServer::ReadControl()
 {
     char chunk[256];
@@ -119,7 +163,15 @@ void TDemoServer::ReadControl()
         m_controlBuffer.remove(0, end + 1);
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "fault" && FaultNames().contains(QString::fromLatin1(words.value(1)))) {
+            // "fault huge N" answers a download with N bytes.
             m_fault = QString::fromLatin1(words.value(1));
+            m_hugeSize = words.size() > 2 ? words.value(2).toLongLong() : DefaultHugeSize;
+            try {
+                UseCertificate();
+            } catch (const Exception& e) {
+                PrintLine("error " + e.Message().toUtf8());
+                continue;
+            }
             PrintLine(line);
         } else if (words.value(0) == "list" && words.size() >= 2) {
             // "list FILE" answers the request list with that file as it is; "list default" goes back.
@@ -199,6 +251,18 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
         }
         if (m_fault == QLatin1String("status"))
             return THttpResponse::Text(500, "Internal Server Error", QStringLiteral("Внутрішня помилка сервера."));
+        if (m_fault == QLatin1String("drip")) {
+            THttpResponse r;
+            r.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
+            r.Fault = THttpResponse::TFault::Drip;
+            r.StreamLength = DripLength;
+            return r;
+        }
+        if (m_fault == QLatin1String("redirect")) {
+            THttpResponse r = THttpResponse::Text(302, "Found", QStringLiteral("Moved."));
+            r.Headers.append(qMakePair(QByteArray("Location"), "https://reports.example.org" + request.Target));
+            return r;
+        }
 
         THttpResponse answer;
         if (!HasSession(request)) {
@@ -222,6 +286,11 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
                 ids << value;
             }
             answer.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
+            if (m_fault == QLatin1String("huge")) {
+                answer.Fault = THttpResponse::TFault::Stream;
+                answer.StreamLength = m_hugeSize;
+                return answer;
+            }
             answer.Body = m_fault == QLatin1String("garbage")   ? QByteArray("PK\x03\x04 not an archive")
                           : m_fault == QLatin1String("no-data") ? ArchiveWithoutData()
                                                                 : m_catalog.PackageArchive(ids);
@@ -232,6 +301,11 @@ THttpResponse TDemoServer::Handle(const THttpRequest& request)
         } else {
             answer = THttpResponse::Text(404, "Not Found", QStringLiteral("Сторінку не знайдено."));
         }
+        const bool document = path == "/tallix/requests/xml" || path == "/tallix/import/upload";
+        if (document && answer.Status == 200 && m_fault == QLatin1String("html"))
+            return HtmlPage();
+        if (document && answer.Status == 200 && m_fault == QLatin1String("wrong-root"))
+            return WrongRoot();
         if (m_fault == QLatin1String("drop"))
             answer.Fault = THttpResponse::TFault::DropBody;
         return answer;

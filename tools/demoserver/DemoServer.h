@@ -14,8 +14,10 @@ class QSocketNotifier;
 
 // The demo reporting server: HTTPS on 127.0.0.1, sign-in with a session cookie, the request list, package
 // download, upload with a per-report answer and commit. Faults for tests are switched with --fault or with a
-// line "fault <mode>" on standard input, which is answered with the same line on standard output; a line
-// "list <file>" makes the request list that file's content as it is ("list default" goes back).
+// line "fault <mode>" on standard input, which is answered with the same line on standard output ("fault huge N"
+// makes a download answer N bytes); a line "list <file>" makes the request list that file's content as it is
+// ("list default" goes back). The certificate faults need "other-name.pem" and "expired.pem" beside the
+// server's certificate, made for the same key.
 class TDemoServer : public QObject
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ private:
     bool HasSession(const THttpRequest& request) const;
     void Record(const THttpRequest& request);
     void ReadControl();
+    QSslConfiguration Certificate(const QString& certificateFile) const;
+    void UseCertificate();
 
     TOptions m_options;
     QSslServer m_server;
@@ -53,6 +57,7 @@ private:
     TUploadDesk m_uploads;
     QSet<QByteArray> m_sessions;
     QString m_fault;
+    qint64 m_hugeSize = 0;
     QString m_requestListFile; // "" for the list of the packages
     int m_recorded = 0;
     QSocketNotifier* m_control = nullptr;

@@ -34,6 +34,8 @@ struct THttpResponse
         None,
         Hang,     // never answer
         DropBody, // send the head and half the body, then close the connection
+        Drip,     // send the head, then one byte of the body now and then
+        Stream,   // send StreamLength bytes of a repeated pattern as the body, as fast as the client takes them
     };
 
     int Status = 200;
@@ -41,6 +43,7 @@ struct THttpResponse
     QList<QPair<QByteArray, QByteArray>> Headers;
     QByteArray Body;
     TFault Fault = TFault::None;
+    qint64 StreamLength = 0; // Drip and Stream: the declared length of the body
 
     static THttpResponse Text(int status, const QByteArray& reason, const QString& text)
     {

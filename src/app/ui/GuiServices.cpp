@@ -47,7 +47,7 @@ bool TGuiServices::SignIn(TSignIn& data)
 
 std::unique_ptr<IServerProgress> TGuiServices::BeginServerOperation()
 {
-    return std::make_unique<TfmUrlConnect>();
+    return OpenServerProgress();
 }
 
 std::unique_ptr<IProcessLog> TGuiServices::OpenProcessLog(const QString& caption)

@@ -5,6 +5,7 @@
 #include "base/Helpers.h"
 #include "base/Language.h"
 #include "base/Settings.h"
+#include "net/SignInState.h"
 #include "base/UiServices.h"
 #include "base/ZrJvFormStorage.h"
 #include "base/ui/FormPlacement.h"
@@ -183,6 +184,8 @@ void TfmConnectSetup::Ok()
     WritePasswordSetting(QStringLiteral("ProxyPassword"), eProxyPassword->text());
     WriteSetting(QStringLiteral("TrustedCAFile"), eTrustedCAFile->text().trimmed());
     SaveSettings();
+    // The next exchange signs in with what was typed here, not with the session of the old values.
+    TSignInState::Instance().Reset();
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "net/ui/ShowUploadResult.h"
 
 #include "base/Dialogs.h"
+#include "base/Exception.h"
 #include "base/Language.h"
 #include "base/ui/FmHelp.h"
 #include "base/ui/TranslateWindow.h"
@@ -102,9 +103,10 @@ void TShowUploadResult::Upload()
         bool& Finished;
         ~TFinish() { Finished = true; }
     } finish{m_finished};
-    SendCommit(m_result, answer);
+    const bool committed = SendCommit(m_result, answer);
     Append(Translate("Результат загрузки пакета:") + QLatin1Char('\n'), TUploadResult::tsHeading);
-    // A failed commit leaves an empty answer, which ends here with the XML error.
+    if (!committed)
+        throw Exception(Translate("Загрузка пакета не подтверждена; причина показана в окне обмена с сервером."));
     Append(CommitMessage(answer), TUploadResult::tsNormal);
 }
 
