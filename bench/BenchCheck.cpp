@@ -4,6 +4,7 @@
 // report window does (processor time, package by package in turns, so that both see the same machine), then the
 // packages per second of the whole folder with 1 and 2 jobs (wall time).
 //   TALLIX_BENCH_PACKAGES=N   packages in the folder (default 200; the folder holds copies of one package)
+//   TALLIX_BENCH_FOLDER=DIR   make the folder there and keep it (for runs of tallix-check), else a work folder
 #include "app/CheckCommand.h"
 #include "base/Helpers.h"
 #include "base/UiServices.h"
@@ -17,6 +18,7 @@
 #include "GeneratedReport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -144,18 +146,22 @@ int main(int argc, char* argv[])
     const int count = std::max(1, qEnvironmentVariableIntValue("TALLIX_BENCH_PACKAGES") > 0
                                       ? qEnvironmentVariableIntValue("TALLIX_BENCH_PACKAGES")
                                       : 200);
-    TTempDir folder;
+    TTempDir work;
+    const QString keep = qEnvironmentVariable("TALLIX_BENCH_FOLDER");
+    const QString folder = keep.isEmpty() ? work.Path() : IncludePathDelimiter(keep);
+    if (!keep.isEmpty() && !QDir().mkpath(keep))
+        return 1;
     {
-        TTempDir work;
-        QFile data(work.FilePath(QStringLiteral("data.xml")));
+        TTempDir document;
+        QFile data(document.FilePath(QStringLiteral("data.xml")));
         if (!data.open(QIODevice::WriteOnly) || data.write(BenchPackageXml()) < 0)
             return 1;
         data.close();
-        ZipFiles(folder.FilePath(QStringLiteral("p0000.pkg")), QStringLiteral("data.xml"), work.Path());
+        ZipFiles(folder + QStringLiteral("p0000.pkg"), QStringLiteral("data.xml"), document.Path());
     }
-    QStringList files{folder.FilePath(QStringLiteral("p0000.pkg"))};
+    QStringList files{folder + QStringLiteral("p0000.pkg")};
     for (int i = 1; i < count; ++i) {
-        files << folder.FilePath(QStringLiteral("p%1.pkg").arg(i, 4, 10, QLatin1Char('0')));
+        files << folder + QStringLiteral("p%1.pkg").arg(i, 4, 10, QLatin1Char('0'));
         QFile::copy(files.front(), files.back());
     }
     std::printf("%d packages of %lld bytes each\n", count, qlonglong(QFile(files.front()).size()));

@@ -9,6 +9,7 @@
 #include "model/PackageList.h"
 #include "model/Report.h"
 #include "model/TallixFile.h"
+#include "model/UniqueFieldValueList.h"
 #include "validation/ValidationMaster.h"
 
 #include <memory>
@@ -52,12 +53,14 @@ void CheckRules(TReportVerdict& verdict, TReport* report, TReportSession& sessio
         verdict.Validation = TValidationState::vsNotRun;
 }
 
-void CheckRows(TReportVerdict& verdict, TReportSession& session)
+// justLoaded: the session was built for the check, so its key list holds each stored key once.
+void CheckRows(TReportVerdict& verdict, TReportSession& session, bool justLoaded)
 {
     TReportDataSet& dataSet = session.DataSet();
     verdict.Rows = session.Data().RowCount();
     verdict.OutOfGuideRows = dataSet.CountOutOfGuideRows(&verdict.FirstOutOfGuideRow);
-    verdict.KeyConflicts = dataSet.CountKeyConflicts();
+    const TUniqueFieldValueList* keys = session.Report()->UniqueValues();
+    verdict.KeyConflicts = justLoaded && keys ? verdict.Rows - keys->Count() : dataSet.CountKeyConflicts();
     for (const TAddInfoInput& input : session.AddInfoInputs())
         if (input.HasEdit && input.Item->Required && input.Text.trimmed().isEmpty())
             verdict.EmptyRequired << input.Item->Title;
@@ -72,13 +75,13 @@ TReportVerdict CheckReport(TReport* report, TReportSession* open)
     TMessageCapture capture;
     try {
         if (open) {
-            CheckRows(verdict, *open);
+            CheckRows(verdict, *open, false);
             CheckRules(verdict, report, *open);
         } else {
             TReportSession session(report);
             try {
                 session.Build();
-                CheckRows(verdict, session);
+                CheckRows(verdict, session, true);
                 CheckRules(verdict, report, session);
             } catch (...) {
                 session.Close(false);

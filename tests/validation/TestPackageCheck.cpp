@@ -42,6 +42,7 @@ private slots:
     void uploadRefusalAgrees();
     void nothingStoredOrMarked();
     void openSessionCheckedAsTyped();
+    void repeatedKeysInAnOpenSession();
 
 private:
     std::unique_ptr<TTestGuard> m_guard;
@@ -235,6 +236,20 @@ void TestPackageCheck::openSessionCheckedAsTyped()
     QCOMPARE(after.FailuresWithoutNote, 1); // plan is empty in the new row
     QVERIFY(after.Refused());
     QVERIFY(!ErrorOf([&] { package->PrepareReports(true); }).isEmpty());
+}
+
+void TestPackageCheck::repeatedKeysInAnOpenSession()
+{
+    // Rows of an open session are counted as they are, not from the key list of their load.
+    std::unique_ptr<TTallixFile> package = TTallixFile::Create(CheckCases::DuplicateKey(), QString());
+    TReport* report = package->FindReport(2001);
+    TReportSession session(report);
+    session.Build();
+    QCOMPARE((*m_guard)->Shown.size(), size_t(1)); // the window's own load says so once
+    const TPackageVerdict verdict = CheckPackage(*package, [&](TReport* r) { return r == report ? &session : nullptr; });
+    QCOMPARE(Find(verdict, 2001)->KeyConflicts, 1);
+    QCOMPARE(Find(verdict, 2001)->OutOfGuideRows, 0);
+    QCOMPARE((*m_guard)->Shown.size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestPackageCheck)
