@@ -189,9 +189,13 @@ int main(int argc, char* argv[])
     for (int jobs : {1, 2}) {
         QElapsedTimer timer;
         timer.start();
+        const double start = CpuSeconds();
         CheckPackageFiles(files, jobs);
         perSecond[jobs] = count * 1000.0 / std::max<qint64>(1, timer.elapsed());
-        std::printf("check --jobs %d: %.2f packages/s (wall time)\n", jobs, perSecond[jobs]);
+        // Processor time per package shows whether the threads slow each other down; the wall time also shows
+        // how many cores the machine had free.
+        std::printf("check --jobs %d: %.2f packages/s (wall time), %.0f ms processor time per package\n", jobs,
+                    perSecond[jobs], (CpuSeconds() - start) * 1000 / count);
     }
     std::printf("check %d packages: ours / open-only = %.2f\n", count, check / open);
     std::printf("check %d packages: --jobs 2 / --jobs 1 throughput = %.2f\n", count, perSecond[2] / perSecond[1]);

@@ -4,6 +4,7 @@
 #include "app/ui/FmPackageCheck.h"
 #include "app/ui/FmReports.h"
 #include "app/ui/PackageTreeModel.h"
+#include "base/Language.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/FmReport.h"
 #include "validation/ui/FmValidationMaster.h"
@@ -31,6 +32,7 @@ private slots:
     void validationWindowExportsFailuresWithNotes();
     void uploadRefusalOffersTheWindow();
     void closingThePackageClosesTheWindow();
+    void screenshot();
 
 private:
     TfmPackageCheck* OpenCheck();
@@ -198,6 +200,21 @@ void TestPackageCheckWindow::closingThePackageClosesTheWindow()
     QVERIFY(check);
     m_window->actClosePackage->trigger();
     QVERIFY(!check);
+}
+
+void TestPackageCheckWindow::screenshot()
+{
+    // TALLIX_SCREENSHOTS=<folder>: the window in Ukrainian, as the README shows it.
+    const QString folder = qEnvironmentVariable("TALLIX_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("TALLIX_SCREENSHOTS is not set");
+    m_program->CopyCatalogues();
+    UseLanguage(QStringLiteral("ua"));
+    TfmPackageCheck* check = OpenCheck();
+    QVERIFY(check);
+    check->resize(1250, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(check));
+    QVERIFY(check->grab().save(folder + QStringLiteral("/packagecheck.png")));
 }
 
 QTEST_MAIN(TestPackageCheckWindow)

@@ -30,10 +30,18 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 enum TColumn
 {
     colReport = 0,
+    colRows = 1,
+    colOutOfGuide = 2,
+    colState = 3,
+    colWithoutNote = 4,
+    colEmpty = 5,
     colRefused = 6,
     colRemarks = 7,
 };
@@ -147,6 +155,8 @@ TfmPackageCheck::TfmPackageCheck(TfmReports* main, TTallixFile* package)
     grVerdict->setWordWrap(true);
     grVerdict->verticalHeader()->setVisible(false);
     grVerdict->horizontalHeader()->setStretchLastSection(true);
+    grVerdict->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    grVerdict->horizontalHeader()->setFixedHeight(grVerdict->fontMetrics().height() * 2 + 8);
     grVerdict->installEventFilter(this);
     ExcludeFromTranslation(grVerdict);
     lSummary->setObjectName(QStringLiteral("lSummary"));
@@ -180,7 +190,7 @@ TfmPackageCheck::TfmPackageCheck(TfmReports* main, TTallixFile* package)
             [this](int row) { Guarded([this, row] { OpenRow(row); }); });
 
     TranslateWindow(this);
-    resize(980, 420);
+    resize(1250, 420);
 }
 
 void TfmPackageCheck::RunCheck()
@@ -229,17 +239,29 @@ void TfmPackageCheck::ShowVerdict()
             auto* item = new QTableWidgetItem(cells.at(column));
             if (background.isValid())
                 item->setBackground(background);
-            if (column == colRemarks || column == colRefused || column == colReport)
+            if (column == colRows || column == colOutOfGuide || column == colWithoutNote) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            } else if (column == colRemarks) {
+                // One line in the table, every remark in the tip.
+                item->setText(QString(cells.at(column)).replace(QLatin1Char('\n'), QStringLiteral("; ")));
                 item->setToolTip(cells.at(column));
+            } else {
+                item->setToolTip(cells.at(column));
+            }
             grVerdict->setItem(row, column, item);
         }
     }
+    // Titles on two lines; numbers narrow, long texts wrapped within a width, the remarks take what is left.
     grVerdict->resizeColumnsToContents();
-    for (int column : {int(colReport), int(colRefused)})
-        grVerdict->setColumnWidth(column, std::min(grVerdict->columnWidth(column), 320));
+    const std::pair<int, int> widths[] = {{colReport, 220}, {colRows, 60},       {colOutOfGuide, 90},
+                                          {colState, 170},  {colWithoutNote, 90}, {colEmpty, 130},
+                                          {colRefused, 230}};
+    for (const auto& [column, width] : widths)
+        grVerdict->setColumnWidth(column, std::min(grVerdict->columnWidth(column), width));
     grVerdict->resizeRowsToContents();
-    if (grVerdict->rowCount() > 0 && grVerdict->currentRow() < 0)
-        grVerdict->setCurrentCell(0, 0);
+    // The current row without a selection: Enter works at once, and the row keeps its colour.
+    if (grVerdict->rowCount() > 0 && !grVerdict->currentIndex().isValid())
+        grVerdict->selectionModel()->setCurrentIndex(grVerdict->model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QString summary = VerdictSummary(m_verdict);
     if (m_verdict.Cancelled)
         summary += QStringLiteral(" ") + Translate("(проверка прервана)");
