@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <mutex>
+
 bool LoggingEnabled = false;
 
 QString LogFileName()
@@ -33,6 +35,9 @@ void WriteLog(const QString& prefix, const QString& text)
     const QString entry = QStringLiteral("<<<msg>>> ") +
                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
                           QStringLiteral(" (") + prefix + QStringLiteral(") = \"") + text + QStringLiteral("\"\r\n");
+    // Entries of work on other threads (the package check) must not interleave.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     QFile file(LogFileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), file.errorString()));

@@ -10,6 +10,7 @@ constexpr int MaxLength = 255;
 
 void TMessager::Register(const QString& name, const QString& message, THandler handler)
 {
+    std::lock_guard lock(m_mutex);
     if (m_sending)
         throw Exception(QStringLiteral("[TMessager.Register] The list cannot change while a message is sent."));
     const QString cutName = name.left(MaxLength);
@@ -27,6 +28,7 @@ void TMessager::Register(const QString& name, const QString& message, THandler h
 
 void TMessager::Unregister(const QString& name)
 {
+    std::lock_guard lock(m_mutex);
     if (m_sending)
         throw Exception(QStringLiteral("[TMessager.Unregister] The list cannot change while a message is sent."));
     const QString cutName = name.left(MaxLength);
@@ -40,6 +42,7 @@ void TMessager::Unregister(const QString& name)
 
 bool TMessager::Send(const QString& message)
 {
+    std::lock_guard lock(m_mutex);
     bool handled = false;
     m_sending = true;
     try {
@@ -57,8 +60,15 @@ bool TMessager::Send(const QString& message)
     return handled;
 }
 
+int TMessager::Count() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_entries.size());
+}
+
 void TMessager::Clear()
 {
+    std::lock_guard lock(m_mutex);
     m_entries.clear();
 }
 

@@ -3,9 +3,12 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
-// The process-wide hub for change notifications between objects that do not know each other.
+// The process-wide hub for change notifications between objects that do not know each other. Packages opened
+// on other threads (the package check) register and unregister their entries too: the list is guarded, and a
+// handler runs on the thread that sends.
 class TMessager
 {
 public:
@@ -17,7 +20,7 @@ public:
     void Unregister(const QString& name);
     // Calls every handler whose message matches (Latin letters A-Z case-insensitive); true when one ran.
     bool Send(const QString& message);
-    int Count() const { return int(m_entries.size()); }
+    int Count() const;
     // Drops every entry (a fresh start between test cases).
     void Clear();
 
@@ -30,6 +33,8 @@ private:
     };
     std::vector<TEntry> m_entries;
     bool m_sending = false;
+    // Recursive: a handler may look at the hub while it is sending.
+    mutable std::recursive_mutex m_mutex;
 };
 
 TMessager& Messager();

@@ -4,7 +4,10 @@
 #include "base/Helpers.h"
 #include "base/Format.h"
 #include "base/Language.h"
+#include "base/UiServices.h"
+#include "base/Dialogs.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -103,4 +106,26 @@ void WriteCsvFile(const QString& fileName, const std::vector<QStringList>& rows)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(Fmt(Translate("Не удалось записать файл \"%s\": %s"), fileName, FileErrorText(file)));
+}
+
+QString AskCsvFileName(const QString& folder, const QString& title)
+{
+    TFileRequest request;
+    request.Title = Translate("Экспорт в CSV");
+    request.Directory = StartFolder(folder);
+    request.Filter = QStringLiteral("CSV|*.csv");
+    request.DefaultSuffix = QStringLiteral("csv");
+    QString proposed = title.trimmed();
+    for (QChar& c : proposed)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c < QLatin1Char(' '))
+            c = QLatin1Char('_');
+    request.FileName = proposed + QStringLiteral(".csv");
+    QString name = UiServices().GetSaveFileName(request);
+    if (name.isEmpty())
+        return QString();
+    if (FileExtNoDot(name).isEmpty())
+        name += QStringLiteral(".csv");
+    if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
+        return QString();
+    return name;
 }

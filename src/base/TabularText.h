@@ -19,3 +19,8 @@ std::vector<QStringList> ParseTabSeparated(const QString& text);
 QByteArray CsvBytes(const std::vector<QStringList>& rows);
 // Writes CsvBytes into fileName, replacing the file only once everything is written; raises on failure.
 void WriteCsvFile(const QString& fileName, const std::vector<QStringList>& rows);
+
+// Asks where to write a CSV file, proposing title (characters file systems refuse become "_") in folder, or in
+// the stored start folder when folder is "". Adds ".csv" to a name without extension and asks before replacing a
+// file. "" when the user cancelled either question.
+QString AskCsvFileName(const QString& folder, const QString& title);

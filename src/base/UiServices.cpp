@@ -3,6 +3,9 @@
 #include <cstdio>
 
 namespace {
+// The message capture of this thread, if any.
+thread_local IUiServices* Captured = nullptr;
+
 std::unique_ptr<IUiServices>& Installed()
 {
     static std::unique_ptr<IUiServices> services;
@@ -41,6 +44,8 @@ std::unique_ptr<IUiServices> SetUiServices(std::unique_ptr<IUiServices> services
 IUiServices& UiServices()
 {
     static THeadlessUiServices headless;
+    if (Captured)
+        return *Captured;
     if (IUiServices* services = Installed().get())
         return *services;
     return headless;
@@ -90,4 +95,37 @@ std::unique_ptr<IServerProgress> THeadlessUiServices::BeginServerOperation()
 std::unique_ptr<IProcessLog> THeadlessUiServices::OpenProcessLog(const QString&)
 {
     return std::make_unique<THeadlessProcessLog>();
+}
+
+class TMessageCapture::TServices : public THeadlessUiServices
+{
+public:
+    void Show(TMessageKind, const QString& text) override { Messages << text; }
+    TAnswer Ask(const QString& text, bool withCancel) override
+    {
+        Messages << text;
+        return withCancel ? TAnswer::Cancel : TAnswer::No;
+    }
+
+    QStringList Messages;
+};
+
+TMessageCapture::TMessageCapture() : m_services(std::make_unique<TServices>()), m_previous(Captured)
+{
+    Captured = m_services.get();
+}
+
+TMessageCapture::~TMessageCapture()
+{
+    Captured = m_previous;
+}
+
+const QStringList& TMessageCapture::Messages() const
+{
+    return m_services->Messages;
+}
+
+void TMessageCapture::Clear()
+{
+    m_services->Messages.clear();
 }

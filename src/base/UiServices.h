@@ -115,9 +115,30 @@ public:
     virtual std::unique_ptr<IProcessLog> OpenProcessLog(const QString& caption) = 0;
 };
 
+// While one lives, what the core shows on its thread is collected instead of shown, and every question is
+// answered No or Cancel (and collected too): work that must not stop for the user, such as checking packages,
+// many at a time, on several threads. Captures nest; the innermost one collects.
+class TMessageCapture
+{
+public:
+    TMessageCapture();
+    ~TMessageCapture();
+    TMessageCapture(const TMessageCapture&) = delete;
+    TMessageCapture& operator=(const TMessageCapture&) = delete;
+
+    // The texts shown and asked so far, in order.
+    const QStringList& Messages() const;
+    void Clear();
+
+private:
+    class TServices;
+    std::unique_ptr<TServices> m_services;
+    IUiServices* m_previous;
+};
+
 // Installs services and returns the previous ones (nullptr for the headless default).
 std::unique_ptr<IUiServices> SetUiServices(std::unique_ptr<IUiServices> services);
-// The installed services, or the headless default; never null.
+// The services of the thread's message capture, else the installed ones, else the headless default; never null.
 IUiServices& UiServices();
 
 // The headless answers: what a program without windows does. Implementations may derive from it and override

@@ -16,6 +16,8 @@
 #include "model/Report.h"
 #include "model/UniqueFieldValueList.h"
 
+#include <QSet>
+
 #include <string>
 #include <unordered_map>
 
@@ -307,6 +309,70 @@ void TReportDataSet::LoadRows()
         ShowWarning(Fmt(Translate("В данных отчета есть значения, которых нет в справочниках (%s). Строки "
                                   "сохранены, такие ячейки отмечены в таблице."),
                         unknown.join(QStringLiteral("; "))));
+}
+
+int TReportDataSet::CountOutOfGuideRows(int* firstRow) const
+{
+    std::vector<char> marked(size_t(m_data.RowCount()), 0);
+    for (const TGuideKeyColumn& column : m_guideKeys) {
+        const int field = column.DataField;
+        // A column holds few distinct values: each is looked up once.
+        std::unordered_map<qint64, bool> numbers;
+        std::unordered_map<std::string, bool> texts;
+        const bool integer = m_data.IsIntegerField(field);
+        for (int row = 0; row < m_data.RowCount(); ++row) {
+            if (marked[size_t(row)] || m_data.RowIsNull(row, field))
+                continue;
+            bool* known = nullptr;
+            bool fresh = false;
+            if (integer) {
+                const auto [it, added] = numbers.try_emplace(m_data.RowInteger(row, field), false);
+                known = &it->second;
+                fresh = added;
+            } else {
+                const QByteArrayView bytes = m_data.RowUtf8(row, field);
+                const auto [it, added] = texts.try_emplace(std::string(bytes.data(), size_t(bytes.size())), false);
+                known = &it->second;
+                fresh = added;
+            }
+            if (fresh)
+                ItemOf(column, m_data.RowValue(row, field), *known);
+            if (!*known)
+                marked[size_t(row)] = 1;
+        }
+    }
+    int count = 0;
+    if (firstRow)
+        *firstRow = -1;
+    for (size_t row = 0; row < marked.size(); ++row) {
+        if (!marked[row])
+            continue;
+        if (count++ == 0 && firstRow)
+            *firstRow = int(row);
+    }
+    return count;
+}
+
+int TReportDataSet::CountKeyConflicts() const
+{
+    QSet<QString> seen;
+    seen.reserve(m_data.RowCount());
+    int conflicts = 0;
+    QString key;
+    for (int row = 0; row < m_data.RowCount(); ++row) {
+        key.truncate(0);
+        for (size_t i = 0; i < m_keyFields.size(); ++i) {
+            if (i > 0)
+                key += QLatin1Char('_');
+            m_data.AppendRowText(key, row, m_keyFields[i]);
+        }
+        const QString normal = TUniqueFieldValueList::Normal(QString(key.constData(), key.size()));
+        if (seen.contains(normal))
+            ++conflicts;
+        else
+            seen.insert(normal);
+    }
+    return conflicts;
 }
 
 void TReportDataSet::StartFiltering()

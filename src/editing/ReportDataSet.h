@@ -91,6 +91,11 @@ public:
     bool IsOutOfGuide(const TMemDataSet& dataSet, int field, const QVariant& value) const;
     // Cells with such values met by the last LoadRows.
     int OutOfGuideCount() const { return m_outOfGuideCount; }
+    // Rows of the edit table, as they are now, with a value out of its guide in some column; firstRow gets the
+    // first of them (table order, -1 for none).
+    int CountOutOfGuideRows(int* firstRow = nullptr) const;
+    // Rows of the edit table, as they are now, whose unique key an earlier row holds already.
+    int CountKeyConflicts() const;
 
 private:
     struct TGuideKeyColumn

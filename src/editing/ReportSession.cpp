@@ -426,24 +426,11 @@ int TReportSession::UndoChange()
 bool TReportSession::ExportCsv(const std::vector<int>& fields, const std::vector<int>& records)
 {
     CheckReport();
-    TFileRequest request;
-    request.Title = Translate("Экспорт в CSV");
     const QString packageFile = m_report->Package() ? m_report->Package()->FileName() : QString();
-    request.Directory = StartFolder(packageFile.isEmpty() ? QString() : QFileInfo(packageFile).absolutePath());
-    request.Filter = QStringLiteral("CSV|*.csv");
-    request.DefaultSuffix = QStringLiteral("csv");
-    // The report's title, without the characters file systems refuse.
-    QString title = m_report->Title().trimmed();
-    for (QChar& c : title)
-        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c < QLatin1Char(' '))
-            c = QLatin1Char('_');
-    request.FileName = (title.isEmpty() ? QString::number(m_report->ReportID()) : title) + QStringLiteral(".csv");
-    QString name = UiServices().GetSaveFileName(request);
+    const QString title = m_report->Title().trimmed();
+    const QString name = AskCsvFileName(packageFile.isEmpty() ? QString() : QFileInfo(packageFile).absolutePath(),
+                                        title.isEmpty() ? QString::number(m_report->ReportID()) : title);
     if (name.isEmpty())
-        return false;
-    if (FileExtNoDot(name).isEmpty())
-        name += QStringLiteral(".csv");
-    if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
         return false;
     WriteCsv(name, fields, records);
     return true;

@@ -4,11 +4,13 @@
 #include "model/Guide.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 int NextPackageSerial()
 {
-    static int serial = 0;
+    // Packages may be opened on several threads at once (the package check).
+    static std::atomic<int> serial{0};
     return ++serial;
 }
 } // namespace

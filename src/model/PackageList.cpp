@@ -58,24 +58,27 @@ TTallixFile* TPackageList::Open(const QString& fileName, bool* alreadyOpen)
             *alreadyOpen = true;
         return open;
     }
-    std::unique_ptr<TTallixFile> package;
-    {
-        TTempDir work;
-        // data.xml is written to the work folder and kept in memory: the parse takes the bytes as they came.
-        TXMLText text;
-        UnzipFile(fileName, QStringLiteral("*.xml"), work.Path(), QStringLiteral("data.xml"), &text);
-        const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
-        // The user reads first which of their files is wrong; the work file follows for whoever helps them.
-        if (!QFileInfo(dataFile).isFile())
-            throw Exception(
-                Fmt(Translate("Файл \"%s\" не является пакетом: в нем нет документа \"data.xml\"."), fileName) +
-                QLatin1Char('\n') +
-                Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
-        if (text.Size() == 0)
-            return nullptr; // an empty document adds nothing, as with Add
-        package = TTallixFile::Create(std::move(text), fileName);
-    }
+    std::unique_ptr<TTallixFile> package = Read(fileName);
+    if (!package)
+        return nullptr; // an empty document adds nothing, as with Add
     return Insert(std::move(package));
+}
+
+std::unique_ptr<TTallixFile> TPackageList::Read(const QString& fileName)
+{
+    TTempDir work;
+    // data.xml is written to the work folder and kept in memory: the parse takes the bytes as they came.
+    TXMLText text;
+    UnzipFile(fileName, QStringLiteral("*.xml"), work.Path(), QStringLiteral("data.xml"), &text);
+    const QString dataFile = work.FilePath(QStringLiteral("data.xml"));
+    // The user reads first which of their files is wrong; the work file follows for whoever helps them.
+    if (!QFileInfo(dataFile).isFile())
+        throw Exception(Fmt(Translate("Файл \"%s\" не является пакетом: в нем нет документа \"data.xml\"."), fileName) +
+                        QLatin1Char('\n') +
+                        Fmt(Translate("Временный файл \"%s\" не найден"), QDir::toNativeSeparators(dataFile)));
+    if (text.Size() == 0)
+        return nullptr;
+    return TTallixFile::Create(std::move(text), fileName);
 }
 
 TTallixFile* TPackageList::Add(const QByteArray& data, const QString& fileName)

@@ -32,6 +32,9 @@ public:
     // builds the package. Other names are passed over (nullptr); a file that is open already is not opened again
     // and is returned with alreadyOpen set. Raises when the file is not a package.
     TTallixFile* Open(const QString& fileName, bool* alreadyOpen = nullptr);
+    // Unpacks and builds a package file as Open does, without listing it or offering the local-data choice;
+    // the file is only read. None for an empty document; raises when the file is not a package.
+    static std::unique_ptr<TTallixFile> Read(const QString& fileName);
     // Builds a package from the bytes of its document; fileName "" for a package without a file (a download).
     // Then offers the local-data choice and acts on it. A package either opens whole or not at all: it enters
     // the list only once it is built and its local data taken (a refused local-data file keeps it out). Empty

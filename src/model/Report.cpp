@@ -151,14 +151,27 @@ QString TReport::GetCaption() const
                Deadline().toString(DateFormat), m_title);
 }
 
-void TReport::CheckValid(bool forUpload) const
+QString TReport::UploadRefusal() const
 {
     if (!m_hasValidation || m_validResult)
+        return QString();
+    return Translate("Отчет невалидный: не выполнена валидация или не все ошибки пояснены");
+}
+
+QString TReport::UploadRefusalMessage() const
+{
+    if (UploadRefusal().isEmpty())
+        return QString();
+    return Translate("Внимание!") + Crlf + Fmt(Translate("Отчет \"%s\" невалидный. "), m_title) + Crlf +
+           Translate("Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> Валидация).") +
+           Crlf + Translate("Отчет на сайте приниматься не будет.");
+}
+
+void TReport::CheckValid(bool forUpload) const
+{
+    const QString text = UploadRefusalMessage();
+    if (text.isEmpty())
         return;
-    const QString text =
-        Translate("Внимание!") + Crlf + Fmt(Translate("Отчет \"%s\" невалидный. "), m_title) + Crlf +
-        Translate("Следует выполнить валидацию (Основное меню программы \"Tallix 2\": Отчет -> Валидация).") + Crlf +
-        Translate("Отчет на сайте приниматься не будет.");
     if (forUpload)
         throw Exception(text);
     ShowInformation(text);

@@ -28,6 +28,11 @@ public:
     QDate Deadline() const;
     // A report with rules that has not passed them: an information box on save, an error on upload.
     void CheckValid(bool forUpload) const;
+    // Why the upload would refuse this report, in a few words; "" when it would take it. The one rule that both
+    // the upload and the package check follow.
+    QString UploadRefusal() const;
+    // The message with which the upload refuses the report (CheckValid's text); "" when it would take it.
+    QString UploadRefusalMessage() const;
     // Reads the report's guides and description and finds (or creates) its "data" and "params" elements.
     // The report window calls it each time it builds itself; a failed load leaves no description.
     void Load();

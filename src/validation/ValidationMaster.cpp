@@ -111,6 +111,26 @@ void TValidationMaster::Execute(TReport* report, TReportSession& session)
     CheckNotes();
 }
 
+void TValidationMaster::Inspect(TReport* report, TReportSession& session)
+{
+    if (!report || session.Report() != report)
+        throw Exception(QStringLiteral("[TValidationMaster.Inspect] The session does not show the report"));
+    if (m_report)
+        Detach();
+    m_tree->Clear();
+    // Taken without Attach: the report's own validation window, if any, stays its validation window.
+    m_report = report;
+    m_notesIndexed = false;
+    try {
+        CollectKeyFields();
+        RunRules(session);
+    } catch (...) {
+        Detach();
+        throw;
+    }
+    Detach();
+}
+
 void TValidationMaster::StoreAndDetach()
 {
     if (!m_report)

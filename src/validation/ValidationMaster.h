@@ -44,6 +44,10 @@ public:
     // fields and runs its rules over the session's rows, then checks the notes. An error of the rules stops the
     // run: the items found so far stay and the notes are not checked.
     void Execute(TReport* report, TReportSession& session);
+    // Runs report's rules over the session's rows for a look only (the package check): the tree gets the
+    // failures with their stored notes, and nothing is attached, stored or marked in the report. Raises like
+    // RunRules, keeping the failures found before the error.
+    void Inspect(TReport* report, TReportSession& session);
     // Re-checks and stores the notes of the attached report, then lets go of it.
     void StoreAndDetach();
     // Lets go of the report without storing anything.

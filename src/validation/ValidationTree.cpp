@@ -113,6 +113,23 @@ QString TValidationTree::Text(const TNodeData& node, int column)
     }
 }
 
+std::vector<QStringList> TValidationTree::ExportRows() const
+{
+    std::vector<QStringList> rows;
+    QStringList header{Translate("Проверка")};
+    for (int column = 0; column < ColumnCount; ++column)
+        header << headerData(column, Qt::Horizontal).toString();
+    rows.push_back(header);
+    for (const auto& group : m_groups)
+        for (const auto& item : group->Items) {
+            QStringList row{group->Data.Display};
+            for (int column = 0; column < ColumnCount; ++column)
+                row << Text(*item, column);
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 QModelIndex TValidationTree::index(int row, int column, const QModelIndex& parent) const
 {
     if (column < 0 || column >= ColumnCount || row < 0)

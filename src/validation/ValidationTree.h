@@ -3,6 +3,7 @@
 #include "validation/NodeData.h"
 
 #include <QAbstractItemModel>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     void SetNote(const QModelIndex& index, const QString& note);
     // The text a column shows for a node.
     static QString Text(const TNodeData& node, int column);
+    // Every failure item as a table for a CSV file: a header, then per item its rule's title and the texts of the
+    // columns (key, the two arguments, the note), in tree order.
+    std::vector<QStringList> ExportRows() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

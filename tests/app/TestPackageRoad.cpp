@@ -524,11 +524,14 @@ void TestPackageRoad::invalidReportIsRefusedBeforeSending()
     m_scope->Ui->Shown.clear();
     TOnModal<TShowUploadResult> upload([](TShowUploadResult*) { return true; },
                                        [](TShowUploadResult* resultWindow) { resultWindow->close(); });
+    // The refusal offers the package's verdict; No leaves it at the message.
+    m_scope->Ui->Answers.push_back(TAnswer::No);
     Child<QAction>(m_window.get(), "actUpLoadPackage")->trigger();
     QVERIFY(!upload.Done);
     QCOMPARE(m_scope->Ui->Shown.size(), 1);
     QVERIFY2(m_scope->Ui->Shown[0].contains(Fmt(Translate("Отчет \"%s\" невалидный. "), Report(1051)->Title())),
              qPrintable(m_scope->Ui->Shown[0]));
+    QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("fmPackageCheck")));
     for (const TDemoServerProcess::TRecorded& request : m_server->Recorded())
         QVERIFY2(!request.RequestLine().startsWith("POST"), request.RequestLine().constData());
 }

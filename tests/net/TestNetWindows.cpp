@@ -615,6 +615,7 @@ void TestNetWindows::mainWindowUploadShowsTheResultAndCommits()
     // Not ready: report 1051 is required to pass its validation; nothing goes to the server.
     window.CurrentPackage()->FindReport(1051)->SetValidResult(false);
     m_server->ClearRecorded();
+    (*m_guard)->Answers.push_back(TAnswer::No); // the refusal offers the package's verdict
     window.actUpLoadPackage->trigger();
     QVERIFY(ShownTexts(**m_guard).value(0).contains(QStringLiteral("невалидный")));
     QVERIFY(m_server->Recorded().isEmpty());

@@ -1,5 +1,7 @@
 #include "app/ui/Application.h"
 
+#include "app/CheckCommand.h"
+
 #include "base/Helpers.h"
 #include "base/Language.h"
 #include "app/ui/FmReports.h"
@@ -10,6 +12,8 @@
 #include "base/ui/ImageList.h"
 
 #include <QApplication>
+
+#include <cstring>
 
 std::unique_ptr<TfmReports> StartTallix()
 {
@@ -41,6 +45,11 @@ std::unique_ptr<TfmReports> StartTallix()
 
 int RunTallix(int argc, char* argv[])
 {
+    // "tallix --check ..." is the package check of tallix-check: no window, no display needed.
+    if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunCheckCommand(QCoreApplication::arguments().mid(2));
+    }
     QApplication app(argc, argv);
     // The database module connects only when a feature needs it; it outlives the main window, so that an active
     // transaction is committed at exit.

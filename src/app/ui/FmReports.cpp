@@ -12,6 +12,7 @@
 #include "base/MainSettings.h"
 #include "base/Settings.h"
 #include "app/ui/FmInfo.h"
+#include "app/ui/FmPackageCheck.h"
 #include "app/ui/FmSplash.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/FormPlacement.h"
@@ -39,11 +40,14 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 const QString PkgFilter = QStringLiteral("pkg|*.pkg");
@@ -90,6 +94,9 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { NodeActivated(index); });
     // Enter on a node acts like a double click.
     m_tree->installEventFilter(this);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeView::customContextMenuRequested, this,
+            [this](const QPoint& position) { TreeContextMenu(position); });
 
     CreateActions();
 
@@ -144,6 +151,7 @@ void TfmReports::CreateActions()
     actSaveLocalization = NewAction("actSaveLocalization", SourceText("Сохранить локальные данные в файл..."));
     actDownLoadPackage = NewAction("actDownLoadPackage", SourceText("Загрузить пакет с сервера"));
     actUpLoadPackage = NewAction("actUpLoadPackage", SourceText("Отправить пакет на сервер"));
+    actPackageCheck = NewAction("actPackageCheck", SourceText("Состояние пакета"));
     actConnectSetup = NewAction("actConnectSetup", SourceText("Настройка подключения к серверу"));
     actVenlorDBSetup = NewAction("actVenlorDBSetup", SourceText("Настройка подключения к БД \"Venlor\""));
     miLog = NewAction("miLog", SourceText("Включить лог"));
@@ -170,7 +178,7 @@ void TfmReports::CreateActions()
     package->addSeparator();
     package->addActions({actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization});
     package->addSeparator();
-    package->addActions({actDownLoadPackage, actUpLoadPackage});
+    package->addActions({actDownLoadPackage, actPackageCheck, actUpLoadPackage});
     QMenu* settings = menuBar()->addMenu(SourceText("Настройки"));
     settings->setObjectName(QStringLiteral("mSettings"));
     settings->addActions({actConnectSetup, actVenlorDBSetup, miLog});
@@ -200,6 +208,7 @@ void TfmReports::CreateActions()
     connect(actConnectSetup, &QAction::triggered, this, [this] { Guarded([this] { ShowConnectSetup(this); }); });
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
+    connect(actPackageCheck, &QAction::triggered, this, [this] { Guarded([this] { CheckPackage(); }); });
     connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
@@ -214,6 +223,7 @@ void TfmReports::UpdateActions()
     actLoadVenlorLocalization->setEnabled(current && m_packages.HasDatabaseFill());
     actDownLoadPackage->setEnabled(true);
     actUpLoadPackage->setEnabled(current);
+    actPackageCheck->setEnabled(current);
     actConnectSetup->setEnabled(true);
     actVenlorDBSetup->setEnabled(true);
 }
@@ -275,6 +285,9 @@ void TfmReports::PackageAdded(TTallixFile* package, int index)
 
 void TfmReports::PackageRemoving(TTallixFile* package, int)
 {
+    // Its verdict names its reports: it goes first, at once.
+    if (TfmPackageCheck* check = TfmPackageCheck::Find(this, package))
+        delete check;
     CloseReportWindows(package);
     if (m_currentPackage == package)
         SetCurrentPackage(nullptr);
@@ -444,9 +457,45 @@ void TfmReports::UpLoadPackage()
 {
     if (!m_currentPackage)
         return;
+    TTallixFile* package = m_currentPackage;
     QByteArray answer;
-    if (UploadFile(*m_currentPackage, answer))
-        ShowUploadResult(answer, this);
+    try {
+        if (!UploadFile(*package, answer))
+            return;
+    } catch (const Exception& e) {
+        // A refused report: the verdict says what else is left, for every report at once.
+        const auto& reports = package->Reports();
+        const auto refused = std::find_if(reports.begin(), reports.end(),
+                                           [](const auto& report) { return !report->UploadRefusal().isEmpty(); });
+        if (refused == reports.end() || (*refused)->UploadRefusalMessage() != e.Message())
+            throw;
+        if (AskYesNo(e.Message() + QStringLiteral("\r\n\r\n") +
+                     Translate("Открыть окно \"Состояние пакета\", чтобы увидеть, что осталось сделать?")))
+            TfmPackageCheck::Execute(this, package);
+        return;
+    }
+    ShowUploadResult(answer, this);
+}
+
+void TfmReports::CheckPackage()
+{
+    TfmPackageCheck::Execute(this, m_currentPackage);
+}
+
+void TfmReports::TreeContextMenu(const QPoint& position)
+{
+    const QModelIndex index = m_tree->indexAt(position);
+    if (!index.isValid())
+        return;
+    // The command works on the package of the node under the mouse.
+    m_tree->setCurrentIndex(index);
+    UpdateActions();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("pmPackage"));
+    menu.addAction(actPackageCheck);
+    menu.addSeparator();
+    menu.addActions({actSavePackage, actUpLoadPackage, actClosePackage});
+    menu.exec(m_tree->viewport()->mapToGlobal(position));
 }
 
 void TfmReports::ShowHelp()

@@ -80,6 +80,8 @@ private:
     void SaveLocalization();
     void DownLoadPackage();
     void UpLoadPackage();
+    void CheckPackage();
+    void TreeContextMenu(const QPoint& position);
     void ShowHelp();
 
     // First member: it is destroyed last, after the packages, and writes the settings file then.
@@ -106,6 +108,7 @@ public:
     QAction* actSaveLocalization = nullptr;
     QAction* actDownLoadPackage = nullptr;
     QAction* actUpLoadPackage = nullptr;
+    QAction* actPackageCheck = nullptr;
     QAction* actConnectSetup = nullptr;
     QAction* actVenlorDBSetup = nullptr;
     QAction* miLog = nullptr;

@@ -9,7 +9,9 @@
 #include "base/ui/ImageList.h"
 #include "base/ui/TranslateWindow.h"
 #include "editing/ui/FmReport.h"
+#include "base/TabularText.h"
 #include "model/Report.h"
+#include "model/TallixFile.h"
 #include "validation/ValidationMaster.h"
 #include "validation/ui/FmSolutionEditor.h"
 
@@ -75,6 +77,7 @@ TfmValidationMaster::TfmValidationMaster()
       actCheckValidation(new QAction(MainImage(2), QString(), this)),
       actEditComment(new QAction(MainImage(0), SourceText("Редактировать комментарий"), this)),
       actOk(new QAction(MainImage(23), SourceText("Закрыть"), this)), actHelp(new QAction(this)),
+      actExportCsv(new QAction(SourceText("Экспорт в CSV"), this)),
       m_master(std::make_unique<TValidationMaster>())
 {
     setObjectName(QStringLiteral("fmValidationMaster"));
@@ -84,6 +87,7 @@ TfmValidationMaster::TfmValidationMaster()
     actCheckValidation->setToolTip(SourceText("Проверить пояснительные записки"));
     actEditComment->setObjectName(QStringLiteral("actEditComment"));
     actOk->setObjectName(QStringLiteral("actOk"));
+    actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
     SetHelpPage(this, QStringLiteral("validation.html"));
     actHelp->setObjectName(QStringLiteral("actHelp"));
     actHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -123,6 +127,10 @@ TfmValidationMaster::TfmValidationMaster()
     closeButton->setObjectName(QStringLiteral("btnOk"));
     closeButton->setDefaultAction(actOk);
     closeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* exportButton = new QToolButton;
+    exportButton->setObjectName(QStringLiteral("btnExportCsv"));
+    exportButton->setDefaultAction(actExportCsv);
+    exportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* bottom = new QWidget;
     bottom->setFixedHeight(31);
     auto* bottomLayout = new QHBoxLayout(bottom);
@@ -130,6 +138,7 @@ TfmValidationMaster::TfmValidationMaster()
     bottomLayout->addWidget(check);
     bottomLayout->addWidget(new QLabel(SourceText("Общий результат валидации отчета:")));
     bottomLayout->addWidget(lValidationResult, 1);
+    bottomLayout->addWidget(exportButton);
     bottomLayout->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +157,7 @@ TfmValidationMaster::TfmValidationMaster()
     connect(actCheckValidation, &QAction::triggered, this, [this] { Guarded([this] { CheckValidation(); }); });
     connect(actEditComment, &QAction::triggered, this, [this] { Guarded([this] { EditComment(); }); });
     connect(actOk, &QAction::triggered, this, &QWidget::close);
+    connect(actExportCsv, &QAction::triggered, this, [this] { Guarded([this] { ExportCsv(); }); });
     connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) { HeaderClicked(section); });
     connect(vstValid, &QTreeView::customContextMenuRequested, this,
@@ -284,7 +294,22 @@ void TfmValidationMaster::ContextMenu(const QPoint& position)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("pmValid"));
     menu.addAction(actEditComment);
+    menu.addAction(actExportCsv);
     menu.exec(vstValid->viewport()->mapToGlobal(position));
+}
+
+void TfmValidationMaster::ExportCsv()
+{
+    TReport* report = m_master->Report();
+    if (!report)
+        return;
+    const QString packageFile = report->Package() ? report->Package()->FileName() : QString();
+    const QString name =
+        AskCsvFileName(packageFile.isEmpty() ? QString() : QFileInfo(packageFile).absolutePath(),
+                       Fmt(Translate("%s - ошибки валидации"), report->Title()));
+    if (name.isEmpty())
+        return;
+    WriteCsvFile(name, Tree().ExportRows());
 }
 
 void TfmValidationMaster::ShowHelp()

@@ -38,6 +38,10 @@ public:
     QAction* actEditComment;
     QAction* actOk;
     QAction* actHelp;
+    QAction* actExportCsv;
+
+    // Asks for a file and writes the failures with their notes there as CSV.
+    void ExportCsv();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
