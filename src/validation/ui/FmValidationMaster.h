@@ -38,9 +38,16 @@ public:
     QAction* actEditComment;
     QAction* actOk;
     QAction* actHelp;
+    QAction* actAcceptSuggestion;
+    QAction* actAcceptAllSuggestions;
+
+    // Asks the installed history for a note of an earlier period for every failure without one; returns how many
+    // were offered. A history that cannot be read offers nothing: validation goes on without it.
+    int OfferSuggestions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TfmValidationMaster();
@@ -55,6 +62,8 @@ private:
     void ContextMenu(const QPoint& position);
     void UpdateActions();
     void ShowHelp();
+    void AcceptSuggestions();
+    void AcceptAllSuggestions();
 
     std::unique_ptr<TValidationMaster> m_master;
     QPointer<TfmReport> m_reportWindow;
