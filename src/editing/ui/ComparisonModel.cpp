@@ -4,6 +4,7 @@
 #include "editing/MemDataSet.h"
 #include "editing/ReportComparison.h"
 #include "editing/ReportSession.h"
+#include "model/GuideKey.h"
 
 #include <QBrush>
 #include <QColor>
@@ -103,15 +104,12 @@ QString TComparisonModel::LeadText(int comparisonRow, const TLead& lead) const
     const QVariant value = m_comparison->KeyValue(comparisonRow, lead.Name);
     if (value.isNull())
         return QString();
-    if (lead.FilterIndex >= 0) {
-        // The title the report window's box shows for the key.
-        TListLookupBox& box = m_session.FilterBox(lead.FilterIndex);
-        const qsizetype at = box.Keys.indexOf(value.toString());
-        return at >= 0 ? box.Titles.at(at) : value.toString();
+    if (lead.Lookup) {
+        const int entry = lead.Lookup->Items().IndexOfKey(value.toString());
+        if (entry >= 0)
+            return lead.Lookup->Items().Entry(entry).Title;
     }
-    const TMemDataSet& data = m_session.Data();
-    const int field = data.FieldIndex(lead.Name);
-    return field >= 0 ? m_session.DisplayText(data, field, value) : value.toString();
+    return value.toString();
 }
 
 QString TComparisonModel::NumberText(int comparisonRow, int numberColumn, TPart part) const

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class TGuideKey;
 class TReportComparison;
 class TReportSession;
 
@@ -18,12 +19,13 @@ class TComparisonModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    // A column of the rows' description. Filter parameters show the titles of their box's entries.
+    // A column of the rows' description. Filter and group parameters show the titles of their lookups' entries.
     struct TLead
     {
         QString Name;
         QString Title;
         int FilterIndex = -1; // the filter parameter this column is, -1 for other columns
+        const TGuideKey* Lookup = nullptr;
     };
     enum TPart
     {

@@ -18,6 +18,7 @@
 #include "editing/ui/FmReport.h"
 #include "editing/ui/GridHeader.h"
 #include "model/FieldOfCDS.h"
+#include "model/GuideKey.h"
 #include "model/LookupParam.h"
 #include "model/Report.h"
 #include "model/TallixFile.h"
@@ -63,10 +64,13 @@ TfmComparison::TfmComparison(TfmReport* reportWindow, std::unique_ptr<TTallixFil
     std::vector<TComparisonModel::TLead> leads;
     const std::vector<TLookupParam*>& params = session.FilterParams();
     for (size_t i = 0; i < params.size(); ++i)
-        leads.push_back({params[i]->Name(), params[i]->Title(), int(i)});
-    for (TFieldOfCDS* field : session.DataSet().Fields())
-        if (field->Kind() == fkFieldGroupParam || (field->Kind() == fkField && field->DataType() == dtString))
-            leads.push_back({field->Name(), field->Title(), -1});
+        leads.push_back({params[i]->Name(), params[i]->Title(), int(i), params[i]});
+    for (TFieldOfCDS* field : session.DataSet().Fields()) {
+        if (field->Kind() == fkFieldGroupParam)
+            leads.push_back({field->Name(), field->Title(), -1, static_cast<TGuideKey*>(field)});
+        else if (field->Kind() == fkField && field->DataType() == dtString)
+            leads.push_back({field->Name(), field->Title(), -1, nullptr});
+    }
     m_model = new TComparisonModel(session, std::move(leads), this);
 
     setWindowTitle(Fmt(Translate("Сравнение с прошлым периодом: %s"), m_report->Title()));
