@@ -152,7 +152,9 @@ std::vector<TReportComparison::TColumn> TReportComparison::NumberColumns(const T
 
 bool TReportComparison::Value(const TMemDataSet& table, int tableRow, int field, qint64& value)
 {
-    if (tableRow < 0 || field < 0 || table.RowIsNull(tableRow, field))
+    // The open report's rows may change under a comparison until it is made again: out of range reads nothing.
+    if (tableRow < 0 || field < 0 || tableRow >= table.RowCount() || field >= table.FieldCount() ||
+        !table.IsIntegerField(field) || table.RowIsNull(tableRow, field))
         return false;
     value = table.RowInteger(tableRow, field);
     return true;
@@ -241,12 +243,12 @@ std::vector<TReportComparison::TTotal> TReportComparison::Totals(const std::vect
 QVariant TReportComparison::KeyValue(int row, const QString& field) const
 {
     const TRow& r = m_rows[size_t(row)];
-    if (r.NowRow >= 0) {
+    if (r.NowRow >= 0 && r.NowRow < m_now.RowCount()) {
         const int index = m_now.FieldIndex(field);
         if (index >= 0)
             return m_now.RowValue(r.NowRow, index);
     }
-    if (r.ThenRow >= 0) {
+    if (r.ThenRow >= 0 && r.ThenRow < m_then.RowCount()) {
         const int index = m_then.FieldIndex(field);
         if (index >= 0)
             return m_then.RowValue(r.ThenRow, index);

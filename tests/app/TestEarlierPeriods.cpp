@@ -11,6 +11,7 @@
 #include "editing/ui/DataSetModel.h"
 #include "editing/ui/FmComparison.h"
 #include "editing/ui/FmReport.h"
+#include "expr/NumberText.h"
 #include "model/Report.h"
 #include "model/TallixFile.h"
 #include "validation/NoteHistory.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -155,12 +158,14 @@ void TestEarlierPeriods::brokenHistoryDoesNotStopTheSave()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
-    const QByteArray before = ReadFileBytes(m_package);
+    QVERIFY(QFile::remove(m_package));
     m_window->CurrentPackage()->Reports().front()->SetModified(true);
     m_window->actSavePackage->trigger();
     QVERIFY(!m_window->AnyPackageModified());
-    QVERIFY(ReadFileBytes(m_package) != before);
-    QVERIFY((*m_messages)->Shown.empty());
+    QVERIFY(QFileInfo(m_package).isFile());
+    // Only what every save says about reports not validated yet: nothing of the history.
+    for (const auto& shown : (*m_messages)->Shown)
+        QVERIFY2(shown.Text.startsWith(QStringLiteral("Внимание!")), qPrintable(shown.Text));
 
     // A history that cannot be opened at all leaves the program working; its window says why.
     m_window->UseNoteHistory(m_files->Path()); // a folder is no database file
@@ -168,6 +173,7 @@ void TestEarlierPeriods::brokenHistoryDoesNotStopTheSave()
     m_window->CurrentPackage()->Reports().front()->SetModified(true);
     m_window->actSavePackage->trigger();
     QVERIFY(!m_window->AnyPackageModified());
+    (*m_messages)->Shown.clear();
     m_window->actNoteHistory->trigger();
     QCOMPARE((*m_messages)->Shown.size(), size_t(1));
     QVERIFY((*m_messages)->Shown.front().Text.startsWith(QStringLiteral("История пояснений недоступна.")));
@@ -275,8 +281,10 @@ void TestEarlierPeriods::comparisonWindow()
     const QString csv = m_files->FilePath("comparison.csv");
     (*m_messages)->FileNames.push_back({csv});
     window->actExportCsv->trigger();
-    const QString text = QString::fromUtf8(ReadFileBytes(csv));
-    QVERIFY(text.startsWith(QChar(0xFEFF) + QStringLiteral("Строка;Факультет;Курс;Рівень;Спеціальність;Денна / сейчас;")));
+    const QByteArray bytes = ReadFileBytes(csv);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    QVERIFY(text.startsWith(QStringLiteral("Строка;Факультет;Курс;Рівень;Спеціальність;Денна / сейчас;")));
     QCOMPARE(text.count(QStringLiteral("\r\n")), 5);
     QVERIFY(text.contains(QStringLiteral("\r\nИтого;;;;;50;40;+10;+25,0;")));
 
@@ -284,6 +292,7 @@ void TestEarlierPeriods::comparisonWindow()
     window->sbThreshold->setValue(20);
     QTableView* table = window->Table();
     const QRect cell = table->visualRect(model.index(1, 4));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     TMemDataSet& data = report->Session().Data();
     QCOMPARE(report->Session().FilterBox(0).Keys.at(report->Session().FilterBox(0).Index), QStringLiteral("11"));

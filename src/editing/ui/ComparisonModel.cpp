@@ -4,7 +4,9 @@
 #include "editing/MemDataSet.h"
 #include "editing/ReportComparison.h"
 #include "editing/ReportSession.h"
+#include "model/FieldOfCDS.h"
 #include "model/GuideKey.h"
+#include "model/LookupParam.h"
 
 #include <QBrush>
 #include <QColor>
@@ -104,12 +106,25 @@ QString TComparisonModel::LeadText(int comparisonRow, const TLead& lead) const
     const QVariant value = m_comparison->KeyValue(comparisonRow, lead.Name);
     if (value.isNull())
         return QString();
-    if (lead.Lookup) {
-        const int entry = lead.Lookup->Items().IndexOfKey(value.toString());
+    if (const TGuideKey* lookup = LookupOf(lead)) {
+        const int entry = lookup->Items().IndexOfKey(value.toString());
         if (entry >= 0)
-            return lead.Lookup->Items().Entry(entry).Title;
+            return lookup->Items().Entry(entry).Title;
     }
     return value.toString();
+}
+
+const TGuideKey* TComparisonModel::LookupOf(const TLead& lead) const
+{
+    if (!lead.Lookup)
+        return nullptr;
+    for (TLookupParam* param : m_session.FilterParams())
+        if (param->Name() == lead.Name)
+            return param;
+    for (TFieldOfCDS* field : m_session.DataSet().Fields())
+        if (field->Kind() == fkFieldGroupParam && field->Name() == lead.Name)
+            return static_cast<const TGuideKey*>(field);
+    return nullptr;
 }
 
 QString TComparisonModel::NumberText(int comparisonRow, int numberColumn, TPart part) const

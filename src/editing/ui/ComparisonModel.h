@@ -25,7 +25,7 @@ public:
         QString Name;
         QString Title;
         int FilterIndex = -1; // the filter parameter this column is, -1 for other columns
-        const TGuideKey* Lookup = nullptr;
+        bool Lookup = false;  // a filter or group parameter: its titles come from its lookup
     };
     enum TPart
     {
@@ -68,6 +68,9 @@ public:
 private:
     void Refilter();
     QString LeadText(int comparisonRow, const TLead& lead) const;
+    // The lookup of a lead column in the session's current description: a rebuild of the report window replaces
+    // the fields, so none is kept.
+    const TGuideKey* LookupOf(const TLead& lead) const;
     QString NumberText(int comparisonRow, int numberColumn, TPart part) const;
     QString TotalText(int numberColumn, TPart part) const;
 

@@ -18,7 +18,6 @@
 #include "editing/ui/FmReport.h"
 #include "editing/ui/GridHeader.h"
 #include "model/FieldOfCDS.h"
-#include "model/GuideKey.h"
 #include "model/LookupParam.h"
 #include "model/Report.h"
 #include "model/TallixFile.h"
@@ -56,6 +55,19 @@ TfmComparison::TfmComparison(TfmReport* reportWindow, std::unique_ptr<TTallixFil
     setAttribute(Qt::WA_DeleteOnClose);
     SetHelpPage(this, QStringLiteral("comparison.html"));
 
+    // A window that fails to open takes back whatever the earlier report registered in the change hub: the copy
+    // of its package goes with the failure.
+    struct THubGuard
+    {
+        TReport* Report;
+        bool Armed = true;
+        ~THubGuard()
+        {
+            if (Armed)
+                Messager().Unregister(Report->HubName());
+        }
+    } hubGuard{m_previousReport};
+
     // The earlier report's rows, calculated columns included, as a report window would hold them.
     m_previousSession = std::make_unique<TReportSession>(m_previousReport);
     m_previousSession->Build();
@@ -64,12 +76,12 @@ TfmComparison::TfmComparison(TfmReport* reportWindow, std::unique_ptr<TTallixFil
     std::vector<TComparisonModel::TLead> leads;
     const std::vector<TLookupParam*>& params = session.FilterParams();
     for (size_t i = 0; i < params.size(); ++i)
-        leads.push_back({params[i]->Name(), params[i]->Title(), int(i), params[i]});
+        leads.push_back({params[i]->Name(), params[i]->Title(), int(i), true});
     for (TFieldOfCDS* field : session.DataSet().Fields()) {
         if (field->Kind() == fkFieldGroupParam)
-            leads.push_back({field->Name(), field->Title(), -1, static_cast<TGuideKey*>(field)});
+            leads.push_back({field->Name(), field->Title(), -1, true});
         else if (field->Kind() == fkField && field->DataType() == dtString)
-            leads.push_back({field->Name(), field->Title(), -1, nullptr});
+            leads.push_back({field->Name(), field->Title(), -1, false});
     }
     m_model = new TComparisonModel(session, std::move(leads), this);
 
@@ -166,10 +178,12 @@ TfmComparison::TfmComparison(TfmReport* reportWindow, std::unique_ptr<TTallixFil
     // The comparison reads the report window's rows: it goes with them.
     connect(reportWindow, &QObject::destroyed, this, [this] {
         m_observing = false;
+        m_model->SetComparison(nullptr);
         close();
     });
     TranslateWindow(this);
     resize(1100, 560);
+    hubGuard.Armed = false;
 }
 
 TfmComparison::~TfmComparison()
