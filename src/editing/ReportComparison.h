@@ -20,7 +20,7 @@ public:
     {
         QString Name;
         QString Title;
-        int NowField = -1;  // -1: the period's table has no such column
+        int NowField = -1; // -1: the period's table has no such column
         int ThenField = -1;
     };
     struct TRow

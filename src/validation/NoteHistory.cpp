@@ -248,8 +248,8 @@ int TNoteHistory::RecordReports(TXMLNode packageRoot, const QString& packageFile
     const std::vector<TReportNotes> reports = CollectNotes(packageRoot, orgCode);
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery forget(db);
-    forget.prepare(QStringLiteral(
-        "DELETE FROM notes WHERE orgcode = ? AND reportid = ? AND begindate = ? AND enddate = ?"));
+    forget.prepare(
+        QStringLiteral("DELETE FROM notes WHERE orgcode = ? AND reportid = ? AND begindate = ? AND enddate = ?"));
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT OR REPLACE INTO notes (orgcode, reportid, title, kind, notekey, note, "
                                   "arg1, arg2, begindate, enddate, packagefile, stored) "

@@ -58,8 +58,8 @@ public:
 
     struct TImportResult
     {
-        int Packages = 0; // package files read
-        int Notes = 0;    // notes kept
+        int Packages = 0;   // package files read
+        int Notes = 0;      // notes kept
         QStringList Errors; // one line per file that could not be read: its name and why
     };
     // Fills the history from a package file, or from every package file in a folder and its subfolders. A file

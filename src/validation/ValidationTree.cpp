@@ -179,8 +179,8 @@ QString TValidationTree::SuggestionText(const TNodeData& node)
 {
     if (!node.HasSuggestion())
         return QString();
-    QString text = node.Suggestion.Note.simplified() + QStringLiteral("  (") +
-                   Fmt(Translate("с %s"), node.Suggestion.Period);
+    QString text =
+        node.Suggestion.Note.simplified() + QStringLiteral("  (") + Fmt(Translate("с %s"), node.Suggestion.Period);
     if (node.Suggestion.ValuesDiffer)
         text += QStringLiteral("; ") + Fmt(Translate("значения были другими: %s"), node.Suggestion.Then);
     return text + QLatin1Char(')');

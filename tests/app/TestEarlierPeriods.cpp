@@ -46,12 +46,13 @@ QByteArray Fixture(const std::vector<std::pair<QByteArray, QByteArray>>& replace
 // The fixture's report 2001 a year earlier: one row gone, one that is gone now, other numbers.
 QByteArray EarlierYear()
 {
-    return Fixture({{"<begindate>01.01.2023</begindate>", "<begindate>01.01.2022</begindate>"},
-                    {"<enddate>31.12.2023</enddate>", "<enddate>31.12.2022</enddate>"},
-                    {R"(<ROW faculty="11" course="1" level="1" specialty="121 Інженерія ПЗ" cnt1="30" cnt2="10" plan="40"/>)",
-                     R"(<ROW faculty="11" course="1" level="1" specialty="121 Інженерія ПЗ" cnt1="20" cnt2="10" plan="30"/>)"},
-                    {R"(<ROW faculty="11" course="2" level="1" specialty="121 Інженерія ПЗ" cnt1="0" cnt2="5" plan="5"/>)",
-                     R"(<ROW faculty="13" course="1" level="1" specialty="104 Фізика" cnt1="4" cnt2="1" plan="5"/>)"}});
+    return Fixture(
+        {{"<begindate>01.01.2023</begindate>", "<begindate>01.01.2022</begindate>"},
+         {"<enddate>31.12.2023</enddate>", "<enddate>31.12.2022</enddate>"},
+         {R"(<ROW faculty="11" course="1" level="1" specialty="121 Інженерія ПЗ" cnt1="30" cnt2="10" plan="40"/>)",
+          R"(<ROW faculty="11" course="1" level="1" specialty="121 Інженерія ПЗ" cnt1="20" cnt2="10" plan="30"/>)"},
+         {R"(<ROW faculty="11" course="2" level="1" specialty="121 Інженерія ПЗ" cnt1="0" cnt2="5" plan="5"/>)",
+          R"(<ROW faculty="13" course="1" level="1" specialty="104 Фізика" cnt1="4" cnt2="1" plan="5"/>)"}});
 }
 
 QString RowText(const TComparisonModel& model, int row)
@@ -197,7 +198,8 @@ void TestEarlierPeriods::historyWindowSearchesImportsAndDeletes()
     WriteFileBytes(m_files->FilePath("broken.pkg"), "garbage");
     (*m_messages)->FileNames.push_back({m_files->Path()});
     window->actImportFolder->trigger();
-    QVERIFY((*m_messages)->Shown.back().Text.startsWith(QStringLiteral("Прочитано пакетов: 2, запомнено пояснений: 2.")));
+    QVERIFY(
+        (*m_messages)->Shown.back().Text.startsWith(QStringLiteral("Прочитано пакетов: 2, запомнено пояснений: 2.")));
     QVERIFY((*m_messages)->Shown.back().Text.contains(QStringLiteral("broken.pkg")));
     QCOMPARE(window->grNotes->rowCount(), 2);
     // The latest period first.
@@ -248,15 +250,17 @@ void TestEarlierPeriods::comparisonWindow()
     for (int row = 0; row < model.rowCount(); ++row)
         rows << RowText(model, row);
     const QString ks = QStringLiteral("Комп'ютерних наук");
-    QCOMPARE(rows,
-             (QStringList{
-                 "|" + ks + "|1 курс|Бакалавр|121 Інженерія ПЗ|30|20|+10|+50,0|10|10|0|0,0|40|30|+10|+33,3|40|30|+10|+33,3",
-                 "|" + ks + "|1 курс|Магістр|122 Комп'ютерні науки|20|20|0|0,0|||||25|25|0|0,0|20|20|0|0,0",
-                 "только в этом периоде|" + ks + "|2 курс|Бакалавр|121 Інженерія ПЗ|0||0||5||+5||5||+5||5||+5|",
-                 "|Математики|1 курс|Бакалавр|111 Математика|15|15|0|0,0|5|5|0|0,0|||||20|20|0|0,0",
-                 "|99|1 курс|Бакалавр|Без факультету|1|1|0|0,0|1|1|0|0,0|2|2|0|0,0|2|2|0|0,0",
-                 "только в прошлом периоде|Фізико-технічний|1 курс|Бакалавр|104 Фізика||4|-4|-100,0||1|-1|-100,0||5|-5|-100,0||5|-5|-100,0",
-                 "Итого|||||66|60|+6|+10,0|21|17|+4|+23,5|72|62|+10|+16,1|87|77|+10|+13,0"}));
+    QCOMPARE(
+        rows,
+        (QStringList{
+            "|" + ks + "|1 курс|Бакалавр|121 Інженерія ПЗ|30|20|+10|+50,0|10|10|0|0,0|40|30|+10|+33,3|40|30|+10|+33,3",
+            "|" + ks + "|1 курс|Магістр|122 Комп'ютерні науки|20|20|0|0,0|||||25|25|0|0,0|20|20|0|0,0",
+            "только в этом периоде|" + ks + "|2 курс|Бакалавр|121 Інженерія ПЗ|0||0||5||+5||5||+5||5||+5|",
+            "|Математики|1 курс|Бакалавр|111 Математика|15|15|0|0,0|5|5|0|0,0|||||20|20|0|0,0",
+            "|99|1 курс|Бакалавр|Без факультету|1|1|0|0,0|1|1|0|0,0|2|2|0|0,0|2|2|0|0,0",
+            "только в прошлом периоде|Фізико-технічний|1 курс|Бакалавр|104 "
+            "Фізика||4|-4|-100,0||1|-1|-100,0||5|-5|-100,0||5|-5|-100,0",
+            "Итого|||||66|60|+6|+10,0|21|17|+4|+23,5|72|62|+10|+16,1|87|77|+10|+13,0"}));
     QCOMPARE(window->lSummary->text(),
              QStringLiteral("Строк: 6 (показано 6), только в этом периоде: 1, только в прошлом: 1"));
 
@@ -324,16 +328,18 @@ void TestEarlierPeriods::comparisonProposesTheLastPackage()
     ShownComparison()->close();
     // The next time the package compared last is proposed in the list; Esc cancels, OK takes it.
     QStringList listed;
-    TOnModal<TfmChoosePeriod> cancel([](TfmChoosePeriod*) { return true; }, [&](TfmChoosePeriod* dialog) {
-        for (int i = 0; i < dialog->lbPackages->count(); ++i)
-            listed << dialog->lbPackages->item(i)->text();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
+    TOnModal<TfmChoosePeriod> cancel([](TfmChoosePeriod*) { return true; },
+                                     [&](TfmChoosePeriod* dialog) {
+                                         for (int i = 0; i < dialog->lbPackages->count(); ++i)
+                                             listed << dialog->lbPackages->item(i)->text();
+                                         QTest::keyClick(dialog, Qt::Key_Escape);
+                                     });
     QVERIFY(!Compare(report));
     QVERIFY(cancel.Done);
     QCOMPARE(listed, QStringList{QDir::toNativeSeparators(m_earlier)});
-    TOnModal<TfmChoosePeriod> take([](TfmChoosePeriod*) { return true; },
-                                   [](TfmChoosePeriod* dialog) { QTest::keyClick(dialog->lbPackages, Qt::Key_Return); });
+    TOnModal<TfmChoosePeriod> take(
+        [](TfmChoosePeriod*) { return true; },
+        [](TfmChoosePeriod* dialog) { QTest::keyClick(dialog->lbPackages, Qt::Key_Return); });
     TfmComparison* window = Compare(report);
     QVERIFY(take.Done);
     QVERIFY(window);
@@ -351,8 +357,9 @@ void TestEarlierPeriods::earlierPackageWithoutTheReport()
     TfmReport* report = OpenReport(2001);
     (*m_messages)->FileNames.push_back({other});
     QVERIFY(!Compare(report));
-    QCOMPARE((*m_messages)->Shown.back().Text,
-             QStringLiteral("В пакете \"%1\" нет отчета \"План прийому\" (ID 2001).").arg(QDir::toNativeSeparators(other)));
+    QCOMPARE(
+        (*m_messages)->Shown.back().Text,
+        QStringLiteral("В пакете \"%1\" нет отчета \"План прийому\" (ID 2001).").arg(QDir::toNativeSeparators(other)));
     // The package's own file is refused.
     (*m_messages)->FileNames.push_back({m_package});
     QVERIFY(!Compare(report));

@@ -251,19 +251,16 @@ void TestPackageRoad::cleanup()
 }
 
 // The request list before anything is committed: both periods' requests.
-const QStringList BothYears = {"01.10.2023 Контингент студентів за формами навчання [x]",
-                               "15.09.2023 Випуск фахівців [x]",
-                               "01.10.2024 Контингент студентів за формами навчання [x]",
-                               "15.09.2024 Випуск фахівців [x]"};
+const QStringList BothYears = {
+    "01.10.2023 Контингент студентів за формами навчання [x]", "15.09.2023 Випуск фахівців [x]",
+    "01.10.2024 Контингент студентів за формами навчання [x]", "15.09.2024 Випуск фахівців [x]"};
 
 // Local data kept as they came.
 TTallixFile* TestPackageRoad::Download(const QString& year, const QStringList& expected)
 {
     QStringList listed;
     TOnModal<TfmGetRequests> choose(
-        [&](TfmGetRequests* dialog) {
-            return Child<QListWidget>(dialog, "cbRequestList")->count() == expected.size();
-        },
+        [&](TfmGetRequests* dialog) { return Child<QListWidget>(dialog, "cbRequestList")->count() == expected.size(); },
         [&](TfmGetRequests* dialog) {
             auto* list = Child<QListWidget>(dialog, "cbRequestList");
             for (int i = 0; i < list->count(); ++i) {
@@ -556,11 +553,14 @@ void TestPackageRoad::wholeRoad()
 
     // Compared with last year: the history proposes the package saved then.
     QString proposed;
-    TOnModal<TfmChoosePeriod> choosePeriod([](TfmChoosePeriod*) { return true; }, [&](TfmChoosePeriod* dialog) {
-        proposed = dialog->lbPackages->currentItem() ? dialog->lbPackages->currentItem()->text() : QString();
-        Shot(dialog, QStringLiteral("choose-period"));
-        QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-    });
+    TOnModal<TfmChoosePeriod> choosePeriod([](TfmChoosePeriod*) { return true; },
+                                           [&](TfmChoosePeriod* dialog) {
+                                               proposed = dialog->lbPackages->currentItem()
+                                                              ? dialog->lbPackages->currentItem()->text()
+                                                              : QString();
+                                               Shot(dialog, QStringLiteral("choose-period"));
+                                               QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+                                           });
     Child<QAction>(nextWindow, "actComparePeriods")->trigger();
     QVERIFY(choosePeriod.Done);
     QCOMPARE(proposed, QStringLiteral("01.01.2023 - 31.12.2023   ") + QDir::toNativeSeparators(file));

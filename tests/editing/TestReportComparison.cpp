@@ -88,9 +88,9 @@ void TestReportComparison::rowsAddedRemovedAndChanged()
         rows << Describe(comparison, row);
     // The rows of now in their order, then what only the earlier period has; a missing value counts 0 in the
     // difference and gives no percent of nothing.
-    QCOMPARE(rows, (QStringList{"12_111|15/15/0/0,0|4/-/+4/", "11_121|36/30/+6/+20,0|100/100/0/0,0",
-                                "14_141|3/-/+3/|3/-/+3/", "11_122|-/20/-20/-100,0|5/5/0/0,0",
-                                "13_113|-/8/-8/-100,0|-/8/-8/-100,0"}));
+    QCOMPARE(rows,
+             (QStringList{"12_111|15/15/0/0,0|4/-/+4/", "11_121|36/30/+6/+20,0|100/100/0/0,0", "14_141|3/-/+3/|3/-/+3/",
+                          "11_122|-/20/-20/-100,0|5/5/0/0,0", "13_113|-/8/-8/-100,0|-/8/-8/-100,0"}));
     QCOMPARE(comparison.OnlyNowCount(), 1);
     QCOMPARE(comparison.OnlyThenCount(), 1);
     QCOMPARE(comparison.Row(2).ThenRow, -1);
@@ -127,8 +127,9 @@ void TestReportComparison::keysIgnoreLetterCaseAndKeepTheFirstOfTwins()
 void TestReportComparison::missingKeyFieldIsAnError()
 {
     const auto table = Table({"11;121;1;1"});
-    QCOMPARE(ErrorOf([&] { TReportComparison(*table, *table, {QStringLiteral("faculty"), QStringLiteral("level")},
-                                             Columns()); }),
+    QCOMPARE(ErrorOf([&] {
+                 TReportComparison(*table, *table, {QStringLiteral("faculty"), QStringLiteral("level")}, Columns());
+             }),
              QStringLiteral("В отчете нет ключевого поля \"level\"."));
     // A number column one period lacks has no values there.
     const TReportComparison comparison(*table, *table, Keys, {{QStringLiteral("c"), QString()}});

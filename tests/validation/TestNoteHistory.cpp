@@ -133,10 +133,10 @@ void TestNoteHistory::suggestionForTheSameKeyOnly_data()
         << NextYear({{R"(specialty="122 Комп'ютерні науки" cnt1="20" plan="25")",
                       R"(specialty="122 Комп'ютерні науки" cnt1="21" plan="24")"}})
         << qint64(2001) << QStringList{note + QStringLiteral(", differ: Разом: 20; План: 25)")};
-    QTest::newRow("other organisation")
-        << NextYear({{"<orgcode>02071</orgcode>", "<orgcode>02072</orgcode>"}}) << qint64(2001) << QStringList();
-    QTest::newRow("other rule kind") << NextYear({{"<FieldsEqual>", "<fieldsequal>"},
-                                                  {"</FieldsEqual>", "</fieldsequal>"}})
+    QTest::newRow("other organisation") << NextYear({{"<orgcode>02071</orgcode>", "<orgcode>02072</orgcode>"}})
+                                        << qint64(2001) << QStringList();
+    QTest::newRow("other rule kind") << NextYear(
+                                            {{"<FieldsEqual>", "<fieldsequal>"}, {"</FieldsEqual>", "</fieldsequal>"}})
                                      << qint64(2001) << QStringList();
     QTest::newRow("other report") << NextYear({{"<reportid>2001</reportid>", "<reportid>2004</reportid>"}})
                                   << qint64(2004) << QStringList();
@@ -155,8 +155,7 @@ void TestNoteHistory::suggestionForTheSameKeyOnly()
     }
     TOpenedReport open(document, reportId);
     QCOMPARE(open.Validate(), QString());
-    QCOMPARE(OfferSuggestions(history, open.Tree(), TNoteHistory::OrgCodeOf(*open.File), reportId),
-             int(offers.size()));
+    QCOMPARE(OfferSuggestions(history, open.Tree(), TNoteHistory::OrgCodeOf(*open.File), reportId), int(offers.size()));
     QCOMPARE(Offers(open.Tree()), offers);
 }
 
@@ -280,9 +279,10 @@ void TestNoteHistory::searchAndPrune()
         history.Record(*open.File);
     }
     {
-        auto older = TTallixFile::Create(RulesXml({{"<begindate>01.01.2023</begindate>", "<begindate>01.01.2021</begindate>"},
-                                                   {"<enddate>31.12.2023</enddate>", "<enddate>31.12.2021</enddate>"}}),
-                                         m_dir->FilePath("2021.pkg"));
+        auto older =
+            TTallixFile::Create(RulesXml({{"<begindate>01.01.2023</begindate>", "<begindate>01.01.2021</begindate>"},
+                                          {"<enddate>31.12.2023</enddate>", "<enddate>31.12.2021</enddate>"}}),
+                                m_dir->FilePath("2021.pkg"));
         history.Record(*older);
     }
     QCOMPARE(history.Count(), 9);

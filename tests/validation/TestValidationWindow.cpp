@@ -493,9 +493,10 @@ void TestValidationWindow::suggestionsOfAnEarlierPeriod()
     QCOMPARE(tree.Item(1, 0).Note, QStringLiteral("План уточнено в жовтні"));
 
     // "Принять" takes the offers of the selected failures.
-    window->vstValid->selectionModel()->select(ItemIndex(2, 0), QItemSelectionModel::ClearAndSelect |
-                                                                    QItemSelectionModel::Rows);
-    window->vstValid->selectionModel()->select(ItemIndex(2, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->vstValid->selectionModel()->select(ItemIndex(2, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->vstValid->selectionModel()->select(ItemIndex(2, 2),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window->vstValid->selectionModel()->setCurrentIndex(ItemIndex(2, 2), QItemSelectionModel::NoUpdate);
     window->findChild<QToolButton*>(QStringLiteral("btnAcceptSuggestion"))->click();
     QVERIFY(tree.Item(2, 0).HasNote());
@@ -514,8 +515,8 @@ void TestValidationWindow::suggestionsOfAnEarlierPeriod()
     // Saved, the notes of this period join the history and are the latest.
     m_window->findChild<QAction*>(QStringLiteral("actSavePackage"))->trigger();
     QCOMPARE(m_window->NoteHistory()->Count(), 16);
-    const auto found = m_window->NoteHistory()->Find(QStringLiteral("02071"), 2001,
-                                                     {{QStringLiteral("fieldsnotnull"), QStringLiteral("_11_1_2-cnt2")}});
+    const auto found = m_window->NoteHistory()->Find(
+        QStringLiteral("02071"), 2001, {{QStringLiteral("fieldsnotnull"), QStringLiteral("_11_1_2-cnt2")}});
     QCOMPARE(found.front().Note.BeginDate, QDate(2023, 1, 1));
     QCOMPARE(found.front().Note.PackageFile, QDir::toNativeSeparators(m_package));
 }

@@ -87,8 +87,11 @@ QString TfmChoosePeriod::FileName() const
 void TfmChoosePeriod::Browse()
 {
     const QString current = FileName();
-    m_browsed = UiServices().GetOpenFileName({QString(), StartFolder(QFileInfo(current).absolutePath()),
-                                              QStringLiteral("pkg|*.pkg"), QStringLiteral("pkg"), {}});
+    m_browsed = UiServices().GetOpenFileName({QString(),
+                                              StartFolder(QFileInfo(current).absolutePath()),
+                                              QStringLiteral("pkg|*.pkg"),
+                                              QStringLiteral("pkg"),
+                                              {}});
     if (!m_browsed.isEmpty())
         accept();
 }
@@ -125,9 +128,11 @@ void CompareWithEarlierPeriod(TfmReport& window, TNoteHistory* history)
 
     QString fileName;
     if (offered.empty()) {
-        fileName = UiServices().GetOpenFileName(
-            {QString(), StartFolder(QFileInfo(package->FileName()).absolutePath()), QStringLiteral("pkg|*.pkg"),
-             QStringLiteral("pkg"), {}});
+        fileName = UiServices().GetOpenFileName({QString(),
+                                                 StartFolder(QFileInfo(package->FileName()).absolutePath()),
+                                                 QStringLiteral("pkg|*.pkg"),
+                                                 QStringLiteral("pkg"),
+                                                 {}});
     } else {
         TfmChoosePeriod dialog(offered, &window);
         if (dialog.exec() != QDialog::Accepted)

@@ -88,8 +88,8 @@ TfmNoteHistory::TfmNoteHistory(TNoteHistory& history, QWidget* parent)
     grNotes->setObjectName(QStringLiteral("grNotes"));
     grNotes->setColumnCount(7);
     grNotes->setHorizontalHeaderLabels({SourceText("Период"), SourceText("Организация"), SourceText("Отчет"),
-                                        SourceText("Ключ"), SourceText("Пояснительная запись"),
-                                        SourceText("Значения"), SourceText("Пакет")});
+                                        SourceText("Ключ"), SourceText("Пояснительная запись"), SourceText("Значения"),
+                                        SourceText("Пакет")});
     grNotes->setSelectionBehavior(QAbstractItemView::SelectRows);
     grNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grNotes->verticalHeader()->hide();
@@ -97,8 +97,11 @@ TfmNoteHistory::TfmNoteHistory(TNoteHistory& history, QWidget* parent)
     lCount->setObjectName(QStringLiteral("lCount"));
     ExcludeFromTranslation(lCount);
 
-    for (auto [action, name] : {std::pair{actImportFiles, "actImportFiles"}, {actImportFolder, "actImportFolder"},
-                                {actDelete, "actDelete"}, {actClear, "actClear"}, {actClose, "actClose"},
+    for (auto [action, name] : {std::pair{actImportFiles, "actImportFiles"},
+                                {actImportFolder, "actImportFolder"},
+                                {actDelete, "actDelete"},
+                                {actClear, "actClear"},
+                                {actClose, "actClose"},
                                 {actHelp, "actHelp"}})
         action->setObjectName(QString::fromLatin1(name));
     actDelete->setShortcut(QKeySequence::Delete);
@@ -153,16 +156,15 @@ void TfmNoteHistory::Reload()
         for (const QString& arg : {note.Arg1, note.Arg2})
             if (!arg.isEmpty())
                 values << arg;
-        const QStringList texts = {
-            TNoteHistory::PeriodLabel(note.BeginDate, note.EndDate) + QStringLiteral("  (") +
-                note.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
-                note.EndDate.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'),
-            note.OrgCode,
-            QString::number(note.ReportId) + QStringLiteral(" ") + note.ReportTitle,
-            note.Kind + QStringLiteral(" / ") + note.NoteKey,
-            note.Note,
-            values.join(QStringLiteral("; ")),
-            QDir::toNativeSeparators(note.PackageFile)};
+        const QStringList texts = {TNoteHistory::PeriodLabel(note.BeginDate, note.EndDate) + QStringLiteral("  (") +
+                                       note.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
+                                       note.EndDate.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')'),
+                                   note.OrgCode,
+                                   QString::number(note.ReportId) + QStringLiteral(" ") + note.ReportTitle,
+                                   note.Kind + QStringLiteral(" / ") + note.NoteKey,
+                                   note.Note,
+                                   values.join(QStringLiteral("; ")),
+                                   QDir::toNativeSeparators(note.PackageFile)};
         for (int column = 0; column < texts.size(); ++column) {
             auto* item = new QTableWidgetItem(texts.at(column));
             item->setToolTip(texts.at(column));

@@ -266,8 +266,8 @@ void TfmComparison::ShowInReport(int row)
         const int field = data.FieldIndex(params[i]->Name());
         const QString key = field >= 0 ? data.RowText(r.NowRow, field) : QString();
         if (!session.FilterBox(int(i)).Keys.contains(key))
-            throw Exception(Fmt(Translate("Фильтр \"%s\" отчета не может показать значение \"%s\"."),
-                                params[i]->Title(), key));
+            throw Exception(
+                Fmt(Translate("Фильтр \"%s\" отчета не может показать значение \"%s\"."), params[i]->Title(), key));
         session.ChooseFilterKey(params[i]->Name(), key);
     }
     session.Refresh();

@@ -82,7 +82,8 @@ TfmValidationMaster::TfmValidationMaster()
       actEditComment(new QAction(MainImage(0), SourceText("Редактировать комментарий"), this)),
       actOk(new QAction(MainImage(23), SourceText("Закрыть"), this)), actHelp(new QAction(this)),
       actAcceptSuggestion(new QAction(SourceText("Принять"), this)),
-      actAcceptAllSuggestions(new QAction(SourceText("Принять все предложения"), this)), m_master(std::make_unique<TValidationMaster>())
+      actAcceptAllSuggestions(new QAction(SourceText("Принять все предложения"), this)),
+      m_master(std::make_unique<TValidationMaster>())
 {
     setObjectName(QStringLiteral("fmValidationMaster"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -230,7 +231,8 @@ void TfmValidationMaster::ShowResult(bool valid)
 void TfmValidationMaster::UpdateActions()
 {
     actEditComment->setEnabled(Tree().IsItem(vstValid->currentIndex()));
-    const TNodeData* current = Tree().IsItem(vstValid->currentIndex()) ? Tree().NodeOf(vstValid->currentIndex()) : nullptr;
+    const TNodeData* current =
+        Tree().IsItem(vstValid->currentIndex()) ? Tree().NodeOf(vstValid->currentIndex()) : nullptr;
     actAcceptSuggestion->setEnabled(current && current->HasSuggestion());
     const int offers = Tree().SuggestionCount();
     actAcceptAllSuggestions->setEnabled(offers > 0);
