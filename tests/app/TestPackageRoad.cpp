@@ -48,6 +48,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -151,7 +152,7 @@ class TShotWhenShown : public QObject
 public:
     TShotWhenShown(QString name, std::function<bool(QWidget*)> ready) : m_name(std::move(name)), m_ready(std::move(ready))
     {
-        if (ShotFolder().isEmpty())
+        if (ShotFolder().isEmpty() || m_name.isEmpty())
             return;
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -216,7 +217,9 @@ void TestPackageRoad::init()
 {
     // A server of each run's own: a committed request leaves the list.
     TDemoServerProcess::TOptions options;
-    options.PackageFolders = {QStringLiteral(TALLIX_TEST_DATA "/../../samples")};
+    // Two periods of the sample, as scripts/run serves them.
+    options.PackageFolders = {QStringLiteral(TALLIX_TEST_DATA "/../../samples"),
+                              QStringLiteral(TALLIX_TEST_DATA "/../../samples/next-period")};
     m_server = std::make_unique<TDemoServerProcess>(options);
     m_scope = std::make_unique<TRoadScope>();
     m_program = std::make_unique<TProgramDirScope>();
@@ -268,16 +271,19 @@ TTallixFile* TestPackageRoad::Download(const QString& year, const QStringList& e
                 if (!list->item(i)->text().contains(QLatin1Char('.') + year + QLatin1Char(' ')))
                     list->item(i)->setCheckState(Qt::Unchecked);
             }
-            Shot(dialog, QStringLiteral("requests"));
+            if (year == QLatin1String("2023"))
+                Shot(dialog, QStringLiteral("requests"));
             QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
         });
     TOnModal<TfmLocalizationSelect> keep([](TfmLocalizationSelect*) { return true; },
-                                         [](TfmLocalizationSelect* dialog) {
+                                         [&](TfmLocalizationSelect* dialog) {
                                              Child<QRadioButton>(dialog, "rbLocalizationReport")->setChecked(true);
-                                             Shot(dialog, QStringLiteral("localdata-choice"));
+                                             if (year == QLatin1String("2023"))
+                                                 Shot(dialog, QStringLiteral("localdata-choice"));
                                              QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
                                          });
-    TShotWhenShown progress(QStringLiteral("server-progress"), [](QWidget* window) {
+    TShotWhenShown progress(year == QLatin1String("2023") ? QStringLiteral("server-progress") : QString(),
+                            [](QWidget* window) {
         return Child<QPlainTextEdit>(window, "mLog")->toPlainText().count(QLatin1Char('\n')) >= 1;
     });
     m_window->UpdateActions();
@@ -540,14 +546,17 @@ void TestPackageRoad::wholeRoad()
     QVERIFY(foreign);
     QVERIFY(foreign->HasSuggestion());
     QVERIFY(!foreign->HasNote());
-    QCOMPARE(foreign->Suggestion.Note, QStringLiteral("Лише контрактне або заочне навчання"));
+    // As the note editor stored it, line end included.
+    QCOMPARE(foreign->Suggestion.Note, QStringLiteral("Лише контрактне або заочне навчання\r\n"));
     QCOMPARE(foreign->Suggestion.Period, QStringLiteral("2023/1"));
     const int offers = offered.SuggestionCount();
     QVERIFY(offers > 0);
+    master->resize(1280, 300);
+    master->vstValid->header()->resizeSection(TValidationTree::colNote, 500);
     Shot(master, QStringLiteral("suggestions"));
     Child<QAction>(master, "actAcceptAllSuggestions")->trigger();
     QCOMPARE(offered.SuggestionCount(), 0);
-    QCOMPARE(foreign->Note, QStringLiteral("Лише контрактне або заочне навчання"));
+    QCOMPARE(foreign->Note, foreign->Suggestion.Note);
     Child<QAction>(master, "actOk")->trigger();
     QTRY_VERIFY(!TfmValidationMaster::Instance());
 
@@ -569,7 +578,8 @@ void TestPackageRoad::wholeRoad()
     // The sample's rows in both years, one of them new; last year's imported rows only then.
     QCOMPARE(comparison->Model()->Comparison()->OnlyNowCount(), 1);
     QCOMPARE(comparison->Model()->Comparison()->OnlyThenCount(), groups.toInt());
-    comparison->resize(1280, 560);
+    comparison->FilterBoxes.front()->setCurrentIndex(comparison->FilterBoxes.front()->findData(QStringLiteral("11")));
+    comparison->resize(1400, 460);
     Shot(comparison, QStringLiteral("comparison"));
     comparison->close();
     QVERIFY(ReadPackageDocument(file) == saved);

@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 
@@ -173,6 +175,9 @@ TfmComparison::TfmComparison(TfmReport* reportWindow, std::unique_ptr<TTallixFil
     Compare();
     ApplyFilter();
     m_table->resizeColumnsToContents();
+    // Long texts (specialities, remarks) do not push the numbers out of sight; their tooltips show them whole.
+    for (int column = 0; column <= m_model->LeadCount(); ++column)
+        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), 200));
     session.Data().AddObserver(this);
     m_observing = true;
     // The comparison reads the report window's rows: it goes with them.
