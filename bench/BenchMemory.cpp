@@ -42,7 +42,8 @@ double CpuSeconds()
 
 std::map<std::string, double> Seconds;
 
-// One period's table: row i has faculty i % 20, course i % 6 and the speciality "Спеціальність <i / 120>".
+// One period's table: row i has faculty i % 20, course i / 20 % 6 and the speciality "Спеціальність <i / 120>",
+// one key per row.
 std::unique_ptr<TMemDataSet> Period(int first, int last, int factor)
 {
     auto table = std::make_unique<TMemDataSet>(QStringLiteral("cdsData"));
@@ -55,7 +56,7 @@ std::unique_ptr<TMemDataSet> Period(int first, int last, int factor)
     for (int i = first; i < last; ++i) {
         const int row = table->AppendRow();
         table->SetRowValue(row, 0, qlonglong(i % 20));
-        table->SetRowValue(row, 1, qlonglong(i % 6));
+        table->SetRowValue(row, 1, qlonglong(i / 20 % 6));
         table->SetRowValue(row, 2, QStringLiteral("Спеціальність %1").arg(i / 120));
         for (int n = 0; n < Numbers; ++n)
             table->SetRowValue(row, 3 + n, qlonglong((i * (n + 1) * factor) % 997));

@@ -15,43 +15,84 @@
 #include <QHash>
 
 #include <charconv>
+#include <string>
 #include <cmath>
 
 namespace {
-// The row's key as bytes: the key fields' texts joined with "_", letter case folded, so that two keys the report
-// takes for one are one here. Plain ASCII, what codes mostly are, is folded in place without a text of its own.
-void AppendKey(QByteArray& key, const TMemDataSet& table, int row, const std::vector<int>& fields)
+// Keys are folded UTF-16 units, the one form every text and number is put into.
+using TKey = std::u16string;
+
+void AppendFolded(TKey& key, char32_t code)
+{
+    code = QChar::toCaseFolded(code);
+    if (QChar::requiresSurrogates(code)) {
+        key += QChar::highSurrogate(code);
+        key += QChar::lowSurrogate(code);
+    } else {
+        key += char16_t(code);
+    }
+}
+
+// A UTF-8 text folded into key without a text of its own; a broken sequence is U+FFFD.
+void AppendFoldedUtf8(TKey& key, QByteArrayView text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            key += char16_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            ++p;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        char32_t code = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
+        bool valid = length > 0 && end - p >= length;
+        for (int i = 1; valid && i < length; ++i) {
+            valid = (p[i] & 0xC0) == 0x80;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (!valid) {
+            key += char16_t(0xFFFD);
+            ++p;
+            continue;
+        }
+        AppendFolded(key, code);
+        p += length;
+    }
+}
+
+// The row's key: the key fields' texts joined with "_", letter case folded, so that two keys the report takes for
+// one are one here.
+void MakeKey(TKey& key, const TMemDataSet& table, int row, const std::vector<int>& fields)
 {
     key.clear();
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            key += '_';
+            key += u'_';
         const int field = fields[i];
         if (table.RowIsNull(row, field))
             continue;
         if (table.IsIntegerField(field)) {
             char digits[24];
             const auto end = std::to_chars(digits, digits + sizeof digits, table.RowInteger(row, field)).ptr;
-            key.append(digits, end - digits);
+            key.append(digits, end);
             continue;
         }
-        const QByteArrayView text = table.RowUtf8(row, field);
-        bool ascii = true;
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii) {
-            const qsizetype at = key.size();
-            key.append(text.data(), text.size());
-            for (qsizetype j = at; j < key.size(); ++j)
-                if (key[j] >= 'A' && key[j] <= 'Z')
-                    key[j] = char(key[j] - 'A' + 'a');
-        } else {
-            key += QString::fromUtf8(text).toCaseFolded().toUtf8();
-        }
+        AppendFoldedUtf8(key, table.RowUtf8(row, field));
     }
+}
+
+// The key's units as bytes: a copy to keep, or a view for a look-up.
+QByteArray KeyBytes(const TKey& key)
+{
+    return QByteArray(reinterpret_cast<const char*>(key.data()), qsizetype(key.size() * sizeof(char16_t)));
+}
+
+QByteArray KeyView(const TKey& key)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(key.data()),
+                                   qsizetype(key.size() * sizeof(char16_t)));
 }
 
 std::vector<int> KeyFields(const TMemDataSet& table, const QStringList& keyNames)
@@ -89,19 +130,20 @@ TReportComparison::TReportComparison(const TMemDataSet& now, const TMemDataSet& 
     const int thenRows = then.RowCount();
     QHash<QByteArray, int> thenIndex;
     thenIndex.reserve(thenRows);
-    QByteArray key;
+    TKey key;
+    key.reserve(128);
     // Backwards, so that of two rows with one key the first stays.
     for (int row = thenRows - 1; row >= 0; --row) {
-        AppendKey(key, then, row, thenKeys);
-        thenIndex.insert(key, row);
+        MakeKey(key, then, row, thenKeys);
+        thenIndex.insert(KeyBytes(key), row);
     }
 
     std::vector<char> matched(size_t(thenRows), 0);
     const int nowRows = now.RowCount();
-    m_rows.reserve(size_t(nowRows));
+    m_rows.reserve(size_t(nowRows) + size_t(thenRows) / 8);
     for (int row = 0; row < nowRows; ++row) {
-        AppendKey(key, now, row, nowKeys);
-        const auto it = thenIndex.constFind(key);
+        MakeKey(key, now, row, nowKeys);
+        const auto it = thenIndex.constFind(KeyView(key));
         TRow joined;
         joined.NowRow = row;
         if (it != thenIndex.constEnd()) {
@@ -225,16 +267,22 @@ bool TReportComparison::LargeChange(int row, int column, double threshold) const
 std::vector<TReportComparison::TTotal> TReportComparison::Totals(const std::vector<int>& rows) const
 {
     std::vector<TTotal> totals(m_columns.size());
+    // Which columns can be read is settled once per column, not per cell.
+    auto usable = [](const TMemDataSet& table, int field) {
+        return field >= 0 && field < table.FieldCount() && table.IsIntegerField(field);
+    };
+    const int nowRows = m_now.RowCount();
+    const int thenRows = m_then.RowCount();
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        const TColumn& column = m_columns[c];
+        const int nowField = usable(m_now, m_columns[c].NowField) ? m_columns[c].NowField : -1;
+        const int thenField = usable(m_then, m_columns[c].ThenField) ? m_columns[c].ThenField : -1;
         TTotal& total = totals[c];
         for (int row : rows) {
             const TRow& r = m_rows[size_t(row)];
-            qint64 value = 0;
-            if (Value(m_now, r.NowRow, column.NowField, value))
-                total.Now += value;
-            if (Value(m_then, r.ThenRow, column.ThenField, value))
-                total.Then += value;
+            if (nowField >= 0 && r.NowRow >= 0 && r.NowRow < nowRows && !m_now.RowIsNull(r.NowRow, nowField))
+                total.Now += m_now.RowInteger(r.NowRow, nowField);
+            if (thenField >= 0 && r.ThenRow >= 0 && r.ThenRow < thenRows && !m_then.RowIsNull(r.ThenRow, thenField))
+                total.Then += m_then.RowInteger(r.ThenRow, thenField);
         }
     }
     return totals;

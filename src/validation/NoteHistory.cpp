@@ -324,33 +324,60 @@ std::vector<TNoteHistory::TFound> TNoteHistory::Find(const QString& orgCode, qin
     std::vector<TFound> found(wanted.size());
     if (wanted.empty())
         return found;
+    // Many failures share a key (one note explains them all): each key is looked up once.
+    QHash<QString, qsizetype> keyed; // kind and key -> the one failure looked up for them
+    keyed.reserve(qsizetype(wanted.size()));
+    for (size_t i = 0; i < wanted.size(); ++i)
+        keyed.insert(wanted[i].Kind + QChar(0x1F) + wanted[i].NoteKey, qsizetype(i));
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM notes WHERE orgcode = ? AND reportid = ? AND kind = ? AND "
-                                 "notekey = ? ORDER BY begindate DESC, enddate DESC LIMIT 1")
-                      .arg(QLatin1String(NoteColumns)));
-    // Many failures share a key (one note explains them all): each key is looked up once.
-    QHash<QString, qsizetype> asked;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        const QString memo = wanted[i].Kind + QChar(0x1F) + wanted[i].NoteKey;
-        const auto before = asked.constFind(memo);
-        if (before != asked.constEnd()) {
-            found[i] = found[size_t(before.value())];
-            continue;
+    if (keyed.size() <= 32) {
+        // A few keys: the index finds each one's latest period.
+        query.prepare(QStringLiteral("SELECT %1 FROM notes WHERE orgcode = ? AND reportid = ? AND kind = ? AND "
+                                     "notekey = ? ORDER BY begindate DESC, enddate DESC LIMIT 1")
+                          .arg(QLatin1String(NoteColumns)));
+        for (auto it = keyed.constBegin(); it != keyed.constEnd(); ++it) {
+            const TWanted& key = wanted[size_t(it.value())];
+            query.bindValue(0, orgCode);
+            query.bindValue(1, reportId);
+            query.bindValue(2, key.Kind);
+            query.bindValue(3, key.NoteKey);
+            if (!query.exec())
+                Fail(Translate("ошибка базы данных"), query.lastError().text());
+            if (query.next()) {
+                found[size_t(it.value())].Found = true;
+                found[size_t(it.value())].Note = NoteOf(query);
+            }
+            query.finish();
         }
-        asked.insert(memo, qsizetype(i));
-        query.bindValue(0, orgCode);
-        query.bindValue(1, reportId);
-        query.bindValue(2, wanted[i].Kind);
-        query.bindValue(3, wanted[i].NoteKey);
+    } else {
+        // Many keys: one pass over the report's notes (the index's first two columns) instead of a query per key;
+        // only a note that is wanted and later than the one kept so far is read whole.
+        query.prepare(QStringLiteral("SELECT %1 FROM notes WHERE orgcode = ? AND reportid = ?")
+                          .arg(QLatin1String(NoteColumns)));
+        query.addBindValue(orgCode);
+        query.addBindValue(reportId);
         if (!query.exec())
             Fail(Translate("ошибка базы данных"), query.lastError().text());
-        if (query.next()) {
-            found[i].Found = true;
-            found[i].Note = NoteOf(query);
+        std::vector<std::pair<QString, QString>> periods(wanted.size());
+        while (query.next()) {
+            const auto it = keyed.constFind(query.value(4).toString() + QChar(0x1F) + query.value(5).toString());
+            if (it == keyed.constEnd())
+                continue;
+            const size_t at = size_t(it.value());
+            std::pair<QString, QString> period(query.value(9).toString(), query.value(10).toString());
+            if (found[at].Found && period <= periods[at])
+                continue;
+            periods[at] = std::move(period);
+            found[at].Found = true;
+            found[at].Note = NoteOf(query);
         }
-        query.finish();
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const qsizetype at = keyed.value(wanted[i].Kind + QChar(0x1F) + wanted[i].NoteKey);
+        if (size_t(at) != i)
+            found[i] = found[size_t(at)];
     }
     return found;
 }

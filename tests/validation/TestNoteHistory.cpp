@@ -228,6 +228,18 @@ void TestNoteHistory::latestPeriodWins()
     QCOMPARE(TNoteHistory::PeriodLabel(found[0].Note.BeginDate, found[0].Note.EndDate), QStringLiteral("2023/2"));
     QVERIFY(!found[1].Found);
     QCOMPARE(found[2].Note.Note, QStringLiteral("Друге півріччя"));
+    // Asked for many keys at once the history reads the report's notes in one pass: the same answers.
+    std::vector<TNoteHistory::TWanted> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({QStringLiteral("FieldsEqual"), QStringLiteral("_%1-plan").arg(i)});
+    many.push_back({QStringLiteral("FieldsEqual"), QStringLiteral("_11_1_2-plan")});
+    many.push_back({QStringLiteral("FieldsEqual"), QStringLiteral("_11_1_2-plan")});
+    const std::vector<TNoteHistory::TFound> all = history.Find(QStringLiteral("02071"), 2001, many);
+    QCOMPARE(int(all.size()), 42);
+    QCOMPARE(std::count_if(all.begin(), all.end(), [](const auto& f) { return f.Found; }), 2);
+    QCOMPARE(all[40].Note.Note, QStringLiteral("Друге півріччя"));
+    QCOMPARE(all[41].Note.Note, QStringLiteral("Друге півріччя"));
+    QCOMPARE(all[41].Note.BeginDate, QDate(2023, 7, 1));
     // The packages known for the report, the latest period first.
     const std::vector<TKnownPackage> packages = history.Packages(QStringLiteral("02071"), 2001);
     QStringList names;
