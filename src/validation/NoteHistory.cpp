@@ -280,7 +280,7 @@ int TNoteHistory::RecordReports(TXMLNode packageRoot, const QString& packageFile
     return kept;
 }
 
-TNoteHistory::TImportResult TNoteHistory::Import(const QString& path)
+TNoteHistory::TImportResult TNoteHistory::Import(const QString& path, const TImportProgress& progress)
 {
     TImportResult result;
     QStringList files;
@@ -295,7 +295,10 @@ TNoteHistory::TImportResult TNoteHistory::Import(const QString& path)
     } else {
         files << path;
     }
-    for (const QString& file : files) {
+    for (int done = 0; done < files.size(); ++done) {
+        const QString& file = files.at(done);
+        if (progress && !progress(done, int(files.size()), file))
+            break;
         try {
             TTempDir work;
             TXMLText text;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TTallixFile;
@@ -62,9 +63,11 @@ public:
         int Notes = 0;      // notes kept
         QStringList Errors; // one line per file that could not be read: its name and why
     };
+    // Before each file: how many are done, how many there are, and the file; false stops the import there.
+    using TImportProgress = std::function<bool(int done, int total, const QString& file)>;
     // Fills the history from a package file, or from every package file in a folder and its subfolders. A file
     // that cannot be read is passed over and named in Errors.
-    TImportResult Import(const QString& path);
+    TImportResult Import(const QString& path, const TImportProgress& progress = {});
 
     // What a failure without a note is offered.
     struct TWanted

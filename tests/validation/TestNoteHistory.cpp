@@ -276,6 +276,16 @@ void TestNoteHistory::importFromAFolder()
     QCOMPARE(OfferSuggestions(history, open.Tree(), QStringLiteral("02071"), 2001), 1);
     QCOMPARE(open.Tree().Item(1, 0).Suggestion.Note, QStringLiteral("План уточнено в жовтні"));
 
+    // The progress hears of every file before it is read; false stops there.
+    QStringList told;
+    const TNoteHistory::TImportResult stopped =
+        history.Import(m_dir->FilePath("packages"), [&](int done, int total, const QString& file) {
+            told << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(QFileInfo(file).fileName());
+            return done < 1;
+        });
+    QCOMPARE(told, (QStringList{"0/3 old.pkg", "1/3 2023.pkg"}));
+    QCOMPARE(stopped.Packages, 1);
+
     // One file alone is imported too; a second import of the same period changes nothing.
     QCOMPARE(history.Import(m_dir->FilePath("packages/2023.pkg")).Notes, 1);
     QCOMPARE(history.Count(), 2);

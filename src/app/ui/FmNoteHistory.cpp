@@ -9,6 +9,7 @@
 #include "validation/NoteHistory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -30,8 +32,24 @@ int ReportImport(TNoteHistory& history, const QStringList& paths)
 {
     int notes = 0, packages = 0;
     QStringList errors;
+    // A folder of many packages takes a while: its progress shows, and Cancel keeps what was read so far.
+    QProgressDialog progress(Translate("Импорт пояснений..."), TranslateToolkit(QStringLiteral("Cancel")), 0, 0,
+                             QApplication::activeWindow());
+    progress.setObjectName(QStringLiteral("pdImportNotes"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool cancelled = false;
     for (const QString& path : paths) {
-        const TNoteHistory::TImportResult result = history.Import(path);
+        if (cancelled)
+            break;
+        const TNoteHistory::TImportResult result =
+            history.Import(path, [&](int done, int total, const QString& file) {
+                progress.setMaximum(total);
+                progress.setValue(done);
+                progress.setLabelText(QDir::toNativeSeparators(file));
+                cancelled = progress.wasCanceled();
+                return !cancelled;
+            });
         notes += result.Notes;
         packages += result.Packages;
         errors << result.Errors;
