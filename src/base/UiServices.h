@@ -100,6 +100,8 @@ public:
     virtual QStringList GetOpenFileNames(const TFileRequest& request) = 0;
     virtual QString GetOpenFileName(const TFileRequest& request) = 0;
     virtual QString GetSaveFileName(const TFileRequest& request) = 0;
+    // A folder to read from; "" when the user cancelled (and without a window to ask in).
+    virtual QString GetFolderName(const TFileRequest&) { return QString(); }
 
     // The local-data choice offered when a package opens: "" keeps the package as it is, the database marker
     // fills from the student-records database, anything else is a local-data file name.

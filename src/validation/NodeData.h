@@ -10,6 +10,18 @@ enum TNodeType
     ntItem = 1,  // one failed check of that rule
 };
 
+// A note of an earlier period that the history offers for a failure without one. It is shown, never stored, until
+// the user accepts it.
+struct TNodeSuggestion
+{
+    QString Note;
+    QString Period;            // "2026/1"
+    bool ValuesDiffer = false; // the failure's values are not the ones the note explained then
+    QString Then;              // the values then, as the arguments showed them
+
+    bool Empty() const { return Note.trimmed().isEmpty(); }
+};
+
 // What one node of the validation tree carries. A group has only its node type, kind and display (the rule's
 // title).
 struct TNodeData
@@ -25,6 +37,7 @@ struct TNodeData
     QString Note;
     // Written as attributes of the stored note: guide name=id per key value, then the repeaters' paramname=id.
     QVector<QPair<QString, QString>> Attributes;
+    TNodeSuggestion Suggestion;
 
     // "title 1: value 1".
     QString Argument1() const { return Title1 + QStringLiteral(": ") + Value1; }
@@ -39,4 +52,6 @@ struct TNodeData
     QString NoteKey() const;
     // A note of spaces counts as none.
     bool HasNote() const { return !Note.trimmed().isEmpty(); }
+    // An offer of the history stands while the item has no note of its own.
+    bool HasSuggestion() const { return !HasNote() && !Suggestion.Empty(); }
 };

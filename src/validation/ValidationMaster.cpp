@@ -87,10 +87,12 @@ void RemoveChildren(TXMLNode node)
 TValidationMaster::TValidationMaster() : m_tree(std::make_unique<TValidationTree>())
 {
     // A note typed in is a change of the report, to be saved or asked about like any other.
-    QObject::connect(m_tree.get(), &QAbstractItemModel::dataChanged, m_tree.get(), [this] {
-        if (m_report)
-            m_report->SetModified(true);
-    });
+    // The history's offers are shown, not typed: they change nothing until accepted.
+    QObject::connect(m_tree.get(), &QAbstractItemModel::dataChanged, m_tree.get(),
+                     [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                         if (m_report && roles != QList<int>{TValidationTree::SuggestionRole})
+                             m_report->SetModified(true);
+                     });
 }
 
 TValidationMaster::~TValidationMaster()

@@ -1,5 +1,6 @@
 #include "validation/ValidationTree.h"
 
+#include "base/Format.h"
 #include "base/Language.h"
 
 #include <QCollator>
@@ -130,6 +131,78 @@ std::vector<QStringList> TValidationTree::ExportRows() const
     return rows;
 }
 
+void TValidationTree::SuggestionsChanged()
+{
+    for (size_t group = 0; group < m_groups.size(); ++group) {
+        const int fetched = m_groups[group]->Fetched;
+        if (m_running || fetched == 0)
+            continue;
+        const QModelIndex parent = createIndex(int(group), 0, quintptr(0));
+        emit dataChanged(index(0, colNote, parent), index(fetched - 1, colNote, parent), {SuggestionRole});
+    }
+}
+
+bool TValidationTree::AcceptSuggestion(const QModelIndex& index)
+{
+    if (!IsItem(index))
+        return false;
+    TNodeData* node = NodeOf(index);
+    if (!node->HasSuggestion())
+        return false;
+    SetNote(index, node->Suggestion.Note);
+    return true;
+}
+
+int TValidationTree::AcceptAllSuggestions()
+{
+    int accepted = 0;
+    for (size_t group = 0; group < m_groups.size(); ++group) {
+        TGroup& g = *m_groups[group];
+        int first = -1, last = -1;
+        for (size_t i = 0; i < g.Items.size(); ++i) {
+            TNodeData& node = *g.Items[i];
+            if (!node.HasSuggestion())
+                continue;
+            node.Note = node.Suggestion.Note;
+            ++accepted;
+            if (first < 0)
+                first = int(i);
+            last = int(i);
+        }
+        if (first < 0 || m_running)
+            continue;
+        // Views hear of the items they fetched; the group's own row stands for the rest, so that the change is
+        // heard even when none of them was fetched yet.
+        const QModelIndex parent = createIndex(int(group), 0, quintptr(0));
+        const QModelIndex groupNote = parent.siblingAtColumn(colNote);
+        emit dataChanged(groupNote, groupNote);
+        if (first < g.Fetched)
+            emit dataChanged(index(first, colNote, parent), index(std::min(last, g.Fetched - 1), colNote, parent));
+    }
+    return accepted;
+}
+
+int TValidationTree::SuggestionCount() const
+{
+    int count = 0;
+    for (const auto& group : m_groups)
+        for (const auto& item : group->Items)
+            if (item->HasSuggestion())
+                ++count;
+    return count;
+}
+
+QString TValidationTree::SuggestionText(const TNodeData& node)
+{
+    if (!node.HasSuggestion())
+        return QString();
+    QString text =
+        node.Suggestion.Note.simplified() + QStringLiteral("  (") + Fmt(Translate("с %s"), node.Suggestion.Period);
+    if (node.Suggestion.ValuesDiffer)
+        text += QStringLiteral("; ") + Fmt(Translate("значения были другими: %s"), node.Suggestion.Then);
+    return text + QLatin1Char(')');
+}
+
 QModelIndex TValidationTree::index(int row, int column, const QModelIndex& parent) const
 {
     if (column < 0 || column >= ColumnCount || row < 0)
@@ -201,10 +274,14 @@ QVariant TValidationTree::data(const QModelIndex& index, int role) const
     if (!node)
         return QVariant();
     switch (role) {
+    case SuggestionRole:
+        return index.column() == colNote ? SuggestionText(*node) : QString();
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::ToolTipRole: {
         const QString text = Text(*node, index.column());
+        if (role == Qt::ToolTipRole && text.isEmpty() && index.column() == colNote)
+            return node->HasSuggestion() ? QVariant(SuggestionText(*node)) : QVariant();
         if (role == Qt::ToolTipRole && text.isEmpty())
             return QVariant();
         return text;

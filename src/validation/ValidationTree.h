@@ -24,6 +24,8 @@ public:
     };
     // Children handed to a view at a time.
     static constexpr int FetchBatch = 500;
+    // The note column of an item without a note: the text of the history's offer, "" when there is none.
+    static constexpr int SuggestionRole = Qt::UserRole + 1;
 
     explicit TValidationTree(QObject* parent = nullptr);
     ~TValidationTree() override;
@@ -55,6 +57,16 @@ public:
     // Every failure item as a table for a CSV file: a header, then per item its rule's title and the texts of the
     // columns (key, the two arguments, the note), in tree order.
     std::vector<QStringList> ExportRows() const;
+
+    // The history's offers were set on the items: views repaint the notes. Offers are not changes of the report.
+    void SuggestionsChanged();
+    // The offer of the item at index becomes its note; false when it has none.
+    bool AcceptSuggestion(const QModelIndex& index);
+    // Every offer of the run becomes its item's note; returns how many.
+    int AcceptAllSuggestions();
+    int SuggestionCount() const;
+    // How an offer reads: the note, then where it comes from ("з 2026/1") and whether the values differed.
+    static QString SuggestionText(const TNodeData& node);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -3,6 +3,7 @@
 #include "ModalSupport.h"
 #include "TestSupport.h"
 
+#include "app/ui/ComparePeriods.h"
 #include "app/ui/FmLocalizationSelect.h"
 #include "app/ui/FmReports.h"
 #include "app/ui/GuiServices.h"
@@ -17,9 +18,12 @@
 #include "db/ui/FmPopupVenlorList.h"
 #include "db/ui/FmVenlorDBSetup.h"
 #include "editing/MemDataSet.h"
+#include "editing/ReportComparison.h"
 #include "editing/ReportSession.h"
+#include "editing/ui/ComparisonModel.h"
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/DataSetModel.h"
+#include "editing/ui/FmComparison.h"
 #include "editing/ui/FmReport.h"
 #include "editing/ui/LookupComboBox.h"
 #include "guides/ui/FmGuide.h"
@@ -44,6 +48,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -147,7 +152,7 @@ class TShotWhenShown : public QObject
 public:
     TShotWhenShown(QString name, std::function<bool(QWidget*)> ready) : m_name(std::move(name)), m_ready(std::move(ready))
     {
-        if (ShotFolder().isEmpty())
+        if (ShotFolder().isEmpty() || m_name.isEmpty())
             return;
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -186,7 +191,9 @@ private slots:
     void invalidReportIsRefusedBeforeSending();
 
 private:
-    TTallixFile* Download();
+    // "Загрузить пакет с сервера": the requests of one year ticked (every listed one starts ticked), the others
+    // not; listed: what the list shows first.
+    TTallixFile* Download(const QString& year, const QStringList& listed);
     TfmReport* OpenReport(TReport* report);
     void Import(TfmReport* window);
     TReport* Report(qint64 id) { return m_window->CurrentPackage()->FindReport(id); }
@@ -210,7 +217,9 @@ void TestPackageRoad::init()
 {
     // A server of each run's own: a committed request leaves the list.
     TDemoServerProcess::TOptions options;
-    options.PackageFolders = {QStringLiteral(TALLIX_TEST_DATA "/../../samples")};
+    // Two periods of the sample, as scripts/run serves them.
+    options.PackageFolders = {QStringLiteral(TALLIX_TEST_DATA "/../../samples"),
+                              QStringLiteral(TALLIX_TEST_DATA "/../../samples/next-period")};
     m_server = std::make_unique<TDemoServerProcess>(options);
     m_scope = std::make_unique<TRoadScope>();
     m_program = std::make_unique<TProgramDirScope>();
@@ -219,6 +228,9 @@ void TestPackageRoad::init()
     // As at start-up: the database module first, then the main window with its settings.
     m_dm = std::make_unique<TDMVenlor>();
     m_window = std::make_unique<TfmReports>();
+    // The explanation memory of this run alone.
+    QFile::remove(m_dir.filePath(QStringLiteral("history.sqlite")));
+    m_window->UseNoteHistory(m_dir.filePath(QStringLiteral("history.sqlite")));
     m_server->WriteClientSettings(QStringLiteral("demo"), QStringLiteral("demo"));
     WriteDemoDatabaseSettings(m_database);
     m_window->show();
@@ -241,26 +253,37 @@ void TestPackageRoad::cleanup()
     m_scope.reset();
 }
 
-// "Загрузить пакет с сервера": both requests ticked, local data kept as they came.
-TTallixFile* TestPackageRoad::Download()
+// The request list before anything is committed: both periods' requests.
+const QStringList BothYears = {
+    "01.10.2023 Контингент студентів за формами навчання [x]", "15.09.2023 Випуск фахівців [x]",
+    "01.10.2024 Контингент студентів за формами навчання [x]", "15.09.2024 Випуск фахівців [x]"};
+
+// Local data kept as they came.
+TTallixFile* TestPackageRoad::Download(const QString& year, const QStringList& expected)
 {
     QStringList listed;
     TOnModal<TfmGetRequests> choose(
-        [](TfmGetRequests* dialog) { return Child<QListWidget>(dialog, "cbRequestList")->count() == 2; },
+        [&](TfmGetRequests* dialog) { return Child<QListWidget>(dialog, "cbRequestList")->count() == expected.size(); },
         [&](TfmGetRequests* dialog) {
             auto* list = Child<QListWidget>(dialog, "cbRequestList");
-            for (int i = 0; i < list->count(); ++i)
+            for (int i = 0; i < list->count(); ++i) {
                 listed << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? " [x]" : " [ ]");
-            Shot(dialog, QStringLiteral("requests"));
+                if (!list->item(i)->text().contains(QLatin1Char('.') + year + QLatin1Char(' ')))
+                    list->item(i)->setCheckState(Qt::Unchecked);
+            }
+            if (year == QLatin1String("2023"))
+                Shot(dialog, QStringLiteral("requests"));
             QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
         });
     TOnModal<TfmLocalizationSelect> keep([](TfmLocalizationSelect*) { return true; },
-                                         [](TfmLocalizationSelect* dialog) {
+                                         [&](TfmLocalizationSelect* dialog) {
                                              Child<QRadioButton>(dialog, "rbLocalizationReport")->setChecked(true);
-                                             Shot(dialog, QStringLiteral("localdata-choice"));
+                                             if (year == QLatin1String("2023"))
+                                                 Shot(dialog, QStringLiteral("localdata-choice"));
                                              QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
                                          });
-    TShotWhenShown progress(QStringLiteral("server-progress"), [](QWidget* window) {
+    TShotWhenShown progress(year == QLatin1String("2023") ? QStringLiteral("server-progress") : QString(),
+                            [](QWidget* window) {
         return Child<QPlainTextEdit>(window, "mLog")->toPlainText().count(QLatin1Char('\n')) >= 1;
     });
     m_window->UpdateActions();
@@ -270,7 +293,7 @@ TTallixFile* TestPackageRoad::Download()
     download->trigger();
     if (!choose.Done || !keep.Done)
         return nullptr;
-    if (listed != QStringList({"01.10.2023 Контингент студентів за формами навчання [x]", "15.09.2023 Випуск фахівців [x]"})) {
+    if (listed != expected) {
         qWarning() << listed;
         return nullptr;
     }
@@ -304,7 +327,7 @@ void TestPackageRoad::Import(TfmReport* window)
 void TestPackageRoad::wholeRoad()
 {
     // Download two requests: one package without a file, every report modified.
-    TTallixFile* package = Download();
+    TTallixFile* package = Download(QStringLiteral("2023"), BothYears);
     QVERIFY(package);
     QCOMPARE(package->FileName(), QString());
     QCOMPARE(package->Reports().size(), size_t(2));
@@ -503,11 +526,68 @@ void TestPackageRoad::wholeRoad()
     // Uploading changed neither the package nor its file.
     QVERIFY(!package->GetModified());
     QVERIFY(ReadPackageDocument(file) == saved);
+
+    // The next period: the same reports a year later, the committed ones gone from the list.
+    TTallixFile* next = Download(QStringLiteral("2024"), {"01.10.2024 Контингент студентів за формами навчання [x]",
+                                                          "15.09.2024 Випуск фахівців [x]"});
+    QVERIFY(next && next != package);
+    TfmReport* nextWindow = OpenReport(next->FindReport(1051));
+    QVERIFY(nextWindow);
+    Child<QAction>(nextWindow, "actValidation")->trigger();
+    master = TfmValidationMaster::Instance();
+    QVERIFY(master && master->isVisible());
+    // Last year's note is offered, with its period, to the failure it explained then: the foreign students' row.
+    TValidationTree& offered = master->Tree();
+    const TNodeData* foreign = nullptr;
+    for (int group = 0; group < offered.GroupCount(); ++group)
+        for (int item = 0; item < offered.ItemCount(group); ++item)
+            if (offered.Item(group, item).NoteKey() == QLatin1String("_12_1_1_XX-cnt1_b"))
+                foreign = &offered.Item(group, item);
+    QVERIFY(foreign);
+    QVERIFY(foreign->HasSuggestion());
+    QVERIFY(!foreign->HasNote());
+    // As the note editor stored it, line end included.
+    QCOMPARE(foreign->Suggestion.Note, QStringLiteral("Лише контрактне або заочне навчання\r\n"));
+    QCOMPARE(foreign->Suggestion.Period, QStringLiteral("2023/1"));
+    const int offers = offered.SuggestionCount();
+    QVERIFY(offers > 0);
+    master->resize(1280, 300);
+    master->vstValid->header()->resizeSection(TValidationTree::colNote, 500);
+    Shot(master, QStringLiteral("suggestions"));
+    Child<QAction>(master, "actAcceptAllSuggestions")->trigger();
+    QCOMPARE(offered.SuggestionCount(), 0);
+    QCOMPARE(foreign->Note, foreign->Suggestion.Note);
+    Child<QAction>(master, "actOk")->trigger();
+    QTRY_VERIFY(!TfmValidationMaster::Instance());
+
+    // Compared with last year: the history proposes the package saved then.
+    QString proposed;
+    TOnModal<TfmChoosePeriod> choosePeriod([](TfmChoosePeriod*) { return true; },
+                                           [&](TfmChoosePeriod* dialog) {
+                                               proposed = dialog->lbPackages->currentItem()
+                                                              ? dialog->lbPackages->currentItem()->text()
+                                                              : QString();
+                                               Shot(dialog, QStringLiteral("choose-period"));
+                                               QTest::mouseClick(Child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+                                           });
+    Child<QAction>(nextWindow, "actComparePeriods")->trigger();
+    QVERIFY(choosePeriod.Done);
+    QCOMPARE(proposed, QStringLiteral("01.01.2023 - 31.12.2023   ") + QDir::toNativeSeparators(file));
+    auto* comparison = qobject_cast<TfmComparison*>(VisibleTopLevel("fmComparison"));
+    QVERIFY(comparison);
+    // The sample's rows in both years, one of them new; last year's imported rows only then.
+    QCOMPARE(comparison->Model()->Comparison()->OnlyNowCount(), 1);
+    QCOMPARE(comparison->Model()->Comparison()->OnlyThenCount(), groups.toInt());
+    comparison->FilterBoxes.front()->setCurrentIndex(comparison->FilterBoxes.front()->findData(QStringLiteral("11")));
+    comparison->resize(1400, 460);
+    Shot(comparison, QStringLiteral("comparison"));
+    comparison->close();
+    QVERIFY(ReadPackageDocument(file) == saved);
 }
 
 void TestPackageRoad::invalidReportIsRefusedBeforeSending()
 {
-    TTallixFile* package = Download();
+    TTallixFile* package = Download(QStringLiteral("2023"), BothYears);
     QVERIFY(package);
     TfmReport* window = OpenReport(Report(1051));
     QVERIFY(window);

@@ -19,6 +19,8 @@ protected:
         m_messages = std::make_unique<TTestGuard>();
         m_files = std::make_unique<TTempDir>();
         m_window = std::make_unique<TfmReports>();
+        // Each test remembers only its own notes.
+        m_window->UseNoteHistory(m_files->FilePath("history.sqlite"));
         m_window->show();
     }
 

@@ -10,9 +10,11 @@
 #include "base/XMLDocument.h"
 #include "net/SignInState.h"
 #include "net/TallixHTTPSend.h"
+#include "validation/NoteHistory.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -109,6 +111,11 @@ QString TTestUiServices::GetOpenFileName(const TFileRequest& request)
     return GetOpenFileNames(request).value(0);
 }
 
+QString TTestUiServices::GetFolderName(const TFileRequest& request)
+{
+    return GetOpenFileNames(request).value(0);
+}
+
 QString TTestUiServices::GetSaveFileName(const TFileRequest& request)
 {
     return GetOpenFileNames(request).value(0);
@@ -182,6 +189,9 @@ void ResetProcessState()
     ResetLanguage();
     SetDecimalSeparator(QLatin1Char('.'));
     TSignInState::Instance().Reset();
+    InstallNoteHistory(nullptr);
+    // The user data folder of a test run is a test folder of Qt's, never the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     TTallixHTTPSend::SetNoDataTimeout(TTallixHTTPSend::DefaultNoDataTimeout);
 }
 

@@ -28,6 +28,8 @@ public:
     QStringList GetOpenFileNames(const TFileRequest& request) override;
     QString GetOpenFileName(const TFileRequest& request) override;
     QString GetSaveFileName(const TFileRequest& request) override;
+    // Folder dialogs take their answers from FileNames too.
+    QString GetFolderName(const TFileRequest& request) override;
     QString SelectLocalization(const QString& packageFileName, bool loaded) override;
     bool SignIn(TSignIn& data) override;
     std::unique_ptr<IServerProgress> BeginServerOperation() override;

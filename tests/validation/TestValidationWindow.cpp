@@ -10,8 +10,10 @@
 #include "editing/ui/DBGrid.h"
 #include "editing/ui/DataSetModel.h"
 #include "editing/ui/FmReport.h"
+#include "validation/NoteHistory.h"
 #include "validation/ui/FmSolutionEditor.h"
 #include "validation/ui/FmValidationMaster.h"
+#include "validation/ui/SuggestionDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -44,6 +47,17 @@ void AnswerNoteEditor(const QString& text, bool ok)
 }
 } // namespace
 
+// The delegate's look of a cell, as the tree paints it.
+struct TShownCell : TSuggestionDelegate
+{
+    QStyleOptionViewItem Option(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        initStyleOption(&option, index);
+        return option;
+    }
+};
+
 class TestValidationWindow : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
@@ -64,6 +78,7 @@ private slots:
     void uploadReadinessFollowsTheNotes();
     void manyFailuresAreFetchedInBatches();
     void f1ShowsTheHelpPage();
+    void suggestionsOfAnEarlierPeriod();
 
 private:
     TfmReport* OpenReport(qint64 id);
@@ -428,6 +443,82 @@ void TestValidationWindow::f1ShowsTheHelpPage()
     // F1 in the note editor asks for the same page.
     TfmSolutionEditor editor;
     QCOMPARE(HelpPageOf(&editor), QStringLiteral("validation.html"));
+}
+
+void TestValidationWindow::suggestionsOfAnEarlierPeriod()
+{
+    // Last year's package, every failure explained, is in the history.
+    {
+        TOpenedReport earlier(RulesXml({{"<begindate>01.01.2023</begindate>", "<begindate>01.01.2022</begindate>"},
+                                        {"<enddate>31.12.2023</enddate>", "<enddate>31.12.2022</enddate>"}}),
+                              2001, m_files->FilePath("2022.pkg"));
+        QCOMPARE(earlier.Validate(), QString());
+        TValidationTree& tree = earlier.Tree();
+        for (int group = 0; group < tree.GroupCount(); ++group)
+            for (int item = 0; item < tree.ItemCount(group); ++item)
+                tree.Item(group, item).Note = QStringLiteral("Торік: ") + tree.Item(group, item).NoteKey();
+        earlier.Master->SaveNotes();
+        QCOMPARE(m_window->NoteHistory()->Record(*earlier.File), 8);
+    }
+    TfmValidationMaster* window = Validate(2001);
+    QVERIFY(window);
+    TValidationTree& tree = window->Tree();
+    // Every failure but the one this package explains itself is offered last year's note.
+    QCOMPARE(tree.SuggestionCount(), 8);
+    QCOMPARE(tree.Item(1, 0).Note, QStringLiteral("План уточнено в жовтні"));
+    QVERIFY(!tree.Item(1, 0).HasSuggestion());
+    QCOMPARE(window->lValidationResult->text(), Invalid);
+
+    // Shown grey and in italics where the note would stand; the note itself stays empty.
+    const QModelIndex note = ItemIndex(0, 0, TValidationTree::colNote);
+    QCOMPARE(note.data().toString(), QString());
+    TShownCell look;
+    const QStyleOptionViewItem option = look.Option(note);
+    QCOMPARE(option.text, QStringLiteral("Торік: _11_1_2-cnt2  (с 2022/1)"));
+    QVERIFY(option.font.italic());
+    QCOMPARE(option.palette.color(QPalette::Text), option.palette.color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(option.palette.color(QPalette::Text) != QApplication::palette().color(QPalette::Active, QPalette::Text));
+    QVERIFY(look.Option(ItemIndex(1, 0, TValidationTree::colNote)).text == QStringLiteral("План уточнено в жовтні"));
+
+    // Enter takes the offer of the current failure; on a failure with a note of its own it does nothing.
+    window->vstValid->setFocus();
+    window->vstValid->setCurrentIndex(ItemIndex(0, 0));
+    QVERIFY(window->actAcceptSuggestion->isEnabled());
+    QTest::keyClick(window->vstValid, Qt::Key_Return);
+    QCOMPARE(tree.Item(0, 0).Note, QStringLiteral("Торік: _11_1_2-cnt2"));
+    QCOMPARE(tree.SuggestionCount(), 7);
+    window->vstValid->setCurrentIndex(ItemIndex(1, 0));
+    QVERIFY(!window->actAcceptSuggestion->isEnabled());
+    QTest::keyClick(window->vstValid, Qt::Key_Return);
+    QCOMPARE(tree.Item(1, 0).Note, QStringLiteral("План уточнено в жовтні"));
+
+    // "Принять" takes the offers of the selected failures.
+    window->vstValid->selectionModel()->select(ItemIndex(2, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->vstValid->selectionModel()->select(ItemIndex(2, 2),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->vstValid->selectionModel()->setCurrentIndex(ItemIndex(2, 2), QItemSelectionModel::NoUpdate);
+    window->findChild<QToolButton*>(QStringLiteral("btnAcceptSuggestion"))->click();
+    QVERIFY(tree.Item(2, 0).HasNote());
+    QVERIFY(!tree.Item(2, 1).HasNote());
+    QVERIFY(tree.Item(2, 2).HasNote());
+
+    // "Принять все предложения", and the report is explained.
+    auto* all = window->findChild<QToolButton*>(QStringLiteral("btnAcceptAllSuggestions"));
+    QVERIFY(all->isEnabled());
+    all->click();
+    QCOMPARE(tree.SuggestionCount(), 0);
+    QVERIFY(!all->isEnabled());
+    window->actCheckValidation->trigger();
+    QCOMPARE(window->lValidationResult->text(), Valid);
+
+    // Saved, the notes of this period join the history and are the latest.
+    m_window->findChild<QAction*>(QStringLiteral("actSavePackage"))->trigger();
+    QCOMPARE(m_window->NoteHistory()->Count(), 16);
+    const auto found = m_window->NoteHistory()->Find(
+        QStringLiteral("02071"), 2001, {{QStringLiteral("fieldsnotnull"), QStringLiteral("_11_1_2-cnt2")}});
+    QCOMPARE(found.front().Note.BeginDate, QDate(2023, 1, 1));
+    QCOMPARE(found.front().Note.PackageFile, QDir::toNativeSeparators(m_package));
 }
 
 QTEST_MAIN(TestValidationWindow)

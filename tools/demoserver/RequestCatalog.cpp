@@ -63,15 +63,26 @@ void TRequestCatalog::AddPackage(const QString& fileName)
         const pugi::xml_node info = report.child("info");
         bool ok = false;
         const qint64 id = Text(info, "reportid").toLongLong(&ok);
-        if (!ok || m_byId.contains(id))
-            continue;
+        if (!ok || RequestOf(id, Text(info, "begindate")) != 0)
+            continue; // a report met before, of the same period
+        qint64 requestId = id;
+        while (m_byId.contains(requestId))
+            requestId += 100000;
         const QDate published = QDate::fromString(Text(info, "publicdate"), QStringLiteral("dd.MM.yyyy"));
-        m_byId.insert(id, m_requests.size());
-        m_requests.push_back({id, Text(info, "title"),
+        m_byId.insert(requestId, m_requests.size());
+        m_requests.push_back({requestId, id, Text(info, "begindate"), Text(info, "title"),
                               published.isValid() ? published.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
                               doc.get(), report});
     }
     m_packages.push_back(std::move(doc));
+}
+
+qint64 TRequestCatalog::RequestOf(qint64 reportId, const QString& beginDate) const
+{
+    for (const TRequest& request : m_requests)
+        if (request.ReportId == reportId && request.BeginDate == beginDate)
+            return request.Id;
+    return 0;
 }
 
 QByteArray TRequestCatalog::RequestList() const

@@ -12,8 +12,9 @@
 #include <vector>
 
 // The requests the demo server publishes: every report of every package document (".xml") or package
-// (".pkg") in its folders is one request, under its report id. Several ids asked for at once come back as
-// one package document holding all their reports.
+// (".pkg") in its folders is one request, under its report id. The same report of a later period (another
+// begin date) is a request of its own, under its report id plus 100000 (plus 200000 for a third, ...). Several
+// ids asked for at once come back as one package document holding all their reports.
 class TRequestCatalog
 {
 public:
@@ -22,7 +23,9 @@ public:
 
     struct TRequest
     {
-        qint64 Id = 0;
+        qint64 Id = 0;       // the request's id
+        qint64 ReportId = 0; // the report's
+        QString BeginDate;   // as the report has it
         QString Title;
         QString PublicDate; // yyyy-mm-dd
         TXMLDocument* Package = nullptr;
@@ -34,6 +37,8 @@ public:
     // The ZIP archive whose "data.xml" holds the reports of these ids; raises Exception naming an unknown id.
     QByteArray PackageArchive(const QList<qint64>& ids);
     bool Knows(qint64 id) const { return m_byId.contains(id); }
+    // The request an uploaded report answers: its report id and period; 0 when there is none.
+    qint64 RequestOf(qint64 reportId, const QString& beginDate) const;
     void MarkCommitted(qint64 id) { m_committed.insert(id); }
 
 private:

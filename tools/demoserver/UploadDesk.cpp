@@ -74,8 +74,8 @@ QString ReportErrors(const pugi::xml_node& report, const TRequestCatalog& catalo
     const qint64 id = Text(info, "reportid").toLongLong(&isNumber);
     if (!isNumber)
         errors << QStringLiteral("Невірний ідентифікатор звіту.");
-    else if (!catalog.Knows(id))
-        errors << QStringLiteral("Звіт %1 не запитувався.").arg(id);
+    else if (catalog.RequestOf(id, Text(info, "begindate")) == 0)
+        errors << QStringLiteral("Звіт %1 за цей період не запитувався.").arg(id);
     for (const char* required : {"title", "begindate", "enddate"})
         if (!info.child(required))
             errors << QStringLiteral("Немає елемента \"%1\".").arg(QString::fromLatin1(required));
@@ -187,12 +187,14 @@ QByteArray TUploadDesk::Commit(const QByteArray& formBody)
         std::ostringstream out;
         one.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
         const std::string text = out.str();
+        // Under the request's id: the report's own for its first period.
+        const qint64 request = m_catalog.RequestOf(id.toLongLong(), Text(report.child("info"), "begindate"));
         QSaveFile target(QDir(m_store).filePath(SafeFilePart(Text(root.child("info"), "orgcode")) + QLatin1Char('_') +
-                                                id + QStringLiteral(".xml")));
+                                                QString::number(request) + QStringLiteral(".xml")));
         if (!target.open(QIODevice::WriteOnly) ||
             target.write(text.data(), qint64(text.size())) != qint64(text.size()) || !target.commit())
             throw Exception(QStringLiteral("Cannot store report %1: %2").arg(id, target.errorString()));
-        m_catalog.MarkCommitted(id.toLongLong());
+        m_catalog.MarkCommitted(request);
         stored << id;
     }
     QFile::remove(PendingPath(fileName));

@@ -11,8 +11,10 @@
 #include "base/Log.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
+#include "app/ui/ComparePeriods.h"
 #include "app/ui/FmInfo.h"
 #include "app/ui/FmPackageCheck.h"
+#include "app/ui/FmNoteHistory.h"
 #include "app/ui/FmSplash.h"
 #include "base/ui/ImageList.h"
 #include "base/ui/FormPlacement.h"
@@ -28,6 +30,7 @@
 #include "net/ui/FmConnectSetup.h"
 #include "net/ui/FmGetRequests.h"
 #include "net/ui/ShowUploadResult.h"
+#include "validation/NoteHistory.h"
 #include "validation/ui/FmValidationMaster.h"
 
 #include <QActionGroup>
@@ -44,6 +47,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 
@@ -114,6 +118,8 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
     setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tallix.svg")));
 
+    UseNoteHistory(DefaultNoteHistoryFile());
+
     m_packages.Subscribe(this);
     m_packages.SetDatabaseFill([](TTallixFile& package) { FillAllFromDatabase(package.Guides()); });
     m_actionTimer = new QTimer(this);
@@ -124,12 +130,90 @@ TfmReports::TfmReports(QWidget* parent) : QMainWindow(parent), m_settings(std::m
 
 TfmReports::~TfmReports()
 {
+    if (m_history && InstalledNoteHistory() == m_history.get())
+        InstallNoteHistory(nullptr);
     m_packages.Unsubscribe(this);
     // Report windows go before their packages, the packages before the settings, which write the file last.
     CloseReportWindows(nullptr);
     delete m_model;
     m_model = nullptr;
     m_packages.CloseAll();
+}
+
+QString TfmReports::DefaultNoteHistoryFile()
+{
+    // The user data folder; the one place that names it.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("history.sqlite"));
+}
+
+void TfmReports::UseNoteHistory(const QString& fileName)
+{
+    if (m_history && InstalledNoteHistory() == m_history.get())
+        InstallNoteHistory(nullptr);
+    m_history.reset();
+    m_historyError.clear();
+    try {
+        m_history = std::make_unique<TNoteHistory>(fileName);
+        InstallNoteHistory(m_history.get());
+    } catch (const Exception& e) {
+        m_historyError = e.Message();
+        LogIfEnabled(QStringLiteral("[TfmReports.UseNoteHistory]"), e.Message());
+        qWarning("%s", qPrintable(e.Message()));
+    }
+}
+
+TNoteHistory& TfmReports::RequireNoteHistory()
+{
+    if (!m_history)
+        throw Exception(Translate("История пояснений недоступна.") +
+                        (m_historyError.isEmpty() ? QString() : QStringLiteral("\n") + m_historyError));
+    return *m_history;
+}
+
+void TfmReports::RememberNotes(const TTallixFile& package)
+{
+    if (!m_history)
+        return;
+    try {
+        m_history->Record(package);
+    } catch (const std::exception& e) {
+        LogIfEnabled(QStringLiteral("[TfmReports.RememberNotes]"), QString::fromUtf8(e.what()));
+        qWarning("%s", e.what());
+    }
+}
+
+void TfmReports::ImportNotes()
+{
+    ImportNotesFromFiles(RequireNoteHistory());
+}
+
+void TfmReports::ShowNoteHistory()
+{
+    if (auto* open = findChild<TfmNoteHistory*>()) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* window = new TfmNoteHistory(RequireNoteHistory(), this);
+    window->show();
+}
+
+void TfmReports::AddCompareCommand(TfmReport& window)
+{
+    auto* action = new QAction(Translate("Сравнить с предыдущим периодом..."), &window);
+    action->setObjectName(QStringLiteral("actComparePeriods"));
+    connect(action, &QAction::triggered, &window,
+            [this, report = &window] { Guarded([&] { CompareWithEarlierPeriod(*report, m_history.get()); }); });
+    // Among the report's commands, above the separator before "Закрыть".
+    QMenu* menu = window.ReportMenu();
+    const QList<QAction*> items = menu->actions();
+    QAction* before = nullptr;
+    for (QAction* item : items)
+        if (item->isSeparator())
+            before = item;
+    menu->insertAction(before, action);
 }
 
 QAction* TfmReports::NewAction(const char* objectName, const QString& caption)
@@ -152,6 +236,8 @@ void TfmReports::CreateActions()
     actDownLoadPackage = NewAction("actDownLoadPackage", SourceText("Загрузить пакет с сервера"));
     actUpLoadPackage = NewAction("actUpLoadPackage", SourceText("Отправить пакет на сервер"));
     actPackageCheck = NewAction("actPackageCheck", SourceText("Состояние пакета"));
+    actImportNotes = NewAction("actImportNotes", SourceText("Импортировать пояснения из пакета..."));
+    actNoteHistory = NewAction("actNoteHistory", SourceText("История пояснений..."));
     actConnectSetup = NewAction("actConnectSetup", SourceText("Настройка подключения к серверу"));
     actVenlorDBSetup = NewAction("actVenlorDBSetup", SourceText("Настройка подключения к БД \"Venlor\""));
     miLog = NewAction("miLog", SourceText("Включить лог"));
@@ -179,6 +265,8 @@ void TfmReports::CreateActions()
     package->addActions({actLoadVenlorLocalization, actLoadFileLocalization, actSaveLocalization});
     package->addSeparator();
     package->addActions({actDownLoadPackage, actPackageCheck, actUpLoadPackage});
+    package->addSeparator();
+    package->addActions({actImportNotes, actNoteHistory});
     QMenu* settings = menuBar()->addMenu(SourceText("Настройки"));
     settings->setObjectName(QStringLiteral("mSettings"));
     settings->addActions({actConnectSetup, actVenlorDBSetup, miLog});
@@ -209,6 +297,8 @@ void TfmReports::CreateActions()
     connect(actDownLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { DownLoadPackage(); }); });
     connect(actUpLoadPackage, &QAction::triggered, this, [this] { Guarded([this] { UpLoadPackage(); }); });
     connect(actPackageCheck, &QAction::triggered, this, [this] { Guarded([this] { CheckPackage(); }); });
+    connect(actImportNotes, &QAction::triggered, this, [this] { Guarded([this] { ImportNotes(); }); });
+    connect(actNoteHistory, &QAction::triggered, this, [this] { Guarded([this] { ShowNoteHistory(); }); });
     connect(actVenlorDBSetup, &QAction::triggered, this, [this] { Guarded([this] { EditDatabaseSettings(this); }); });
 }
 
@@ -351,6 +441,7 @@ void TfmReports::SavePackage()
         return;
     }
     m_currentPackage->Save();
+    RememberNotes(*m_currentPackage);
 }
 
 bool TfmReports::SavePackageAs()
@@ -366,6 +457,7 @@ bool TfmReports::SavePackageAs()
     if (QFileInfo::exists(name) && !AskYesNo(Fmt(Translate("Файл: \"%s\" существует. Заменить?"), name)))
         return false;
     m_currentPackage->SaveAs(name);
+    RememberNotes(*m_currentPackage);
     m_model->RefreshTexts(); // the caption shows the new file name
     UpdateActions();
     return true;
@@ -387,6 +479,7 @@ void TfmReports::ClosePackage()
                     return;
             } else {
                 m_currentPackage->Save();
+                RememberNotes(*m_currentPackage);
             }
             break;
         case TAnswer::No:
@@ -528,6 +621,7 @@ TfmReport* TfmReports::OpenReportWindow(TReport* report)
         return open;
     }
     auto* window = new TfmReport(report);
+    AddCompareCommand(*window);
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(QStringLiteral(":/icons/reports.svg")));

@@ -19,6 +19,7 @@ class TMainSettings;
 class TfmReport;
 class QMdiSubWindow;
 class TWindowsMenu;
+class TNoteHistory;
 
 // The main window: the open packages as a tree above the report windows.
 class TfmReports : public QMainWindow, public IPackageListObserver
@@ -45,6 +46,12 @@ public:
     QList<TfmReport*> ReportWindows() const;
     // Closes without questions the report windows of a package (of every package with none).
     void CloseReportWindows(const TTallixFile* package);
+
+    // The explanation memory: "<user data folder>/history.sqlite" unless replaced. None when it cannot be opened:
+    // the program works on without it.
+    TNoteHistory* NoteHistory() const { return m_history.get(); }
+    void UseNoteHistory(const QString& fileName);
+    static QString DefaultNoteHistoryFile();
 
     TPackageTreeModel* PackageModel() const { return m_model; }
     QTreeView* PackageTree() const { return m_tree; }
@@ -83,11 +90,21 @@ private:
     void CheckPackage();
     void TreeContextMenu(const QPoint& position);
     void ShowHelp();
+    // After a package was saved: its notes go into the history. A failure there is logged, never shown: the
+    // package is saved.
+    void RememberNotes(const TTallixFile& package);
+    void ImportNotes();
+    void ShowNoteHistory();
+    TNoteHistory& RequireNoteHistory();
+    // "Сравнить с предыдущим периодом..." in the report window's menu.
+    void AddCompareCommand(TfmReport& window);
 
     // First member: it is destroyed last, after the packages, and writes the settings file then.
     std::unique_ptr<TMainSettings> m_settings;
     // Then the packages: the report windows and the tree let go of them first.
     TPackageList m_packages;
+    std::unique_ptr<TNoteHistory> m_history;
+    QString m_historyError; // why the history could not be opened
     TPackageTreeModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
     QMdiArea* m_mdiArea = nullptr;
@@ -109,6 +126,8 @@ public:
     QAction* actDownLoadPackage = nullptr;
     QAction* actUpLoadPackage = nullptr;
     QAction* actPackageCheck = nullptr;
+    QAction* actImportNotes = nullptr;
+    QAction* actNoteHistory = nullptr;
     QAction* actConnectSetup = nullptr;
     QAction* actVenlorDBSetup = nullptr;
     QAction* miLog = nullptr;

@@ -25,6 +25,11 @@ QStringList TGuiServices::GetOpenFileNames(const TFileRequest& request)
     return FileDialogs::GetOpenFileNames(request);
 }
 
+QString TGuiServices::GetFolderName(const TFileRequest& request)
+{
+    return FileDialogs::GetFolderName(request);
+}
+
 QString TGuiServices::GetOpenFileName(const TFileRequest& request)
 {
     return FileDialogs::GetOpenFileName(request);

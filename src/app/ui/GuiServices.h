@@ -11,6 +11,7 @@ public:
     QStringList GetOpenFileNames(const TFileRequest& request) override;
     QString GetOpenFileName(const TFileRequest& request) override;
     QString GetSaveFileName(const TFileRequest& request) override;
+    QString GetFolderName(const TFileRequest& request) override;
     QString SelectLocalization(const QString& packageFileName, bool loaded) override;
     bool SignIn(TSignIn& data) override;
     std::unique_ptr<IServerProgress> BeginServerOperation() override;

@@ -35,6 +35,11 @@ QString GetOpenFileName(const TFileRequest& request)
                                         QtFilter(request.Filter));
 }
 
+QString GetFolderName(const TFileRequest& request)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Title(request, "Open"), request.Directory);
+}
+
 QString GetSaveFileName(const TFileRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), Title(request, "Save As"), request.Directory,

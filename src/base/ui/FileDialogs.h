@@ -7,4 +7,5 @@ namespace FileDialogs {
 QStringList GetOpenFileNames(const TFileRequest& request);
 QString GetOpenFileName(const TFileRequest& request);
 QString GetSaveFileName(const TFileRequest& request);
+QString GetFolderName(const TFileRequest& request);
 } // namespace FileDialogs

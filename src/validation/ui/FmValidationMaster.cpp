@@ -11,9 +11,12 @@
 #include "editing/ui/FmReport.h"
 #include "base/TabularText.h"
 #include "model/Report.h"
+#include "base/Log.h"
 #include "model/TallixFile.h"
+#include "validation/NoteHistory.h"
 #include "validation/ValidationMaster.h"
 #include "validation/ui/FmSolutionEditor.h"
+#include "validation/ui/SuggestionDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -66,6 +70,7 @@ TfmValidationMaster* TfmValidationMaster::Execute(TReport* report, QWidget* repo
         window->vstValid->expandAll();
         throw;
     }
+    window->OfferSuggestions();
     QApplication::restoreOverrideCursor();
     window->vstValid->expandAll();
     window->UpdateActions();
@@ -78,6 +83,8 @@ TfmValidationMaster::TfmValidationMaster()
       actEditComment(new QAction(MainImage(0), SourceText("Редактировать комментарий"), this)),
       actOk(new QAction(MainImage(23), SourceText("Закрыть"), this)), actHelp(new QAction(this)),
       actExportCsv(new QAction(SourceText("Экспорт в CSV"), this)),
+      actAcceptSuggestion(new QAction(SourceText("Принять"), this)),
+      actAcceptAllSuggestions(new QAction(SourceText("Принять все предложения"), this)),
       m_master(std::make_unique<TValidationMaster>())
 {
     setObjectName(QStringLiteral("fmValidationMaster"));
@@ -88,6 +95,9 @@ TfmValidationMaster::TfmValidationMaster()
     actEditComment->setObjectName(QStringLiteral("actEditComment"));
     actOk->setObjectName(QStringLiteral("actOk"));
     actExportCsv->setObjectName(QStringLiteral("actExportCsv"));
+    actAcceptSuggestion->setObjectName(QStringLiteral("actAcceptSuggestion"));
+    actAcceptSuggestion->setToolTip(SourceText("Взять пояснение прошлого периода для выбранных проверок (Enter)"));
+    actAcceptAllSuggestions->setObjectName(QStringLiteral("actAcceptAllSuggestions"));
     SetHelpPage(this, QStringLiteral("validation.html"));
     actHelp->setObjectName(QStringLiteral("actHelp"));
     actHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -116,6 +126,9 @@ TfmValidationMaster::TfmValidationMaster()
     const int widths[] = {330, 200, 200, 300};
     for (int column = 0; column < 4; ++column)
         header->resizeSection(column, widths[column]);
+    vstValid->setItemDelegate(new TSuggestionDelegate(vstValid));
+    // Enter takes the offer of the selected failures.
+    vstValid->installEventFilter(this);
 
     auto* top = new QWidget;
     top->setFixedHeight(17);
@@ -139,6 +152,13 @@ TfmValidationMaster::TfmValidationMaster()
     bottomLayout->addWidget(new QLabel(SourceText("Общий результат валидации отчета:")));
     bottomLayout->addWidget(lValidationResult, 1);
     bottomLayout->addWidget(exportButton);
+    for (QAction* action : {actAcceptSuggestion, actAcceptAllSuggestions}) {
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(3));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bottomLayout->addWidget(button);
+    }
     bottomLayout->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +179,11 @@ TfmValidationMaster::TfmValidationMaster()
     connect(actOk, &QAction::triggered, this, &QWidget::close);
     connect(actExportCsv, &QAction::triggered, this, [this] { Guarded([this] { ExportCsv(); }); });
     connect(actHelp, &QAction::triggered, this, [this] { Guarded([this] { ShowHelp(); }); });
+    connect(actAcceptSuggestion, &QAction::triggered, this, [this] { Guarded([this] { AcceptSuggestions(); }); });
+    connect(actAcceptAllSuggestions, &QAction::triggered, this,
+            [this] { Guarded([this] { AcceptAllSuggestions(); }); });
+    connect(&m_master->Tree(), &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });
+    connect(&m_master->Tree(), &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) { HeaderClicked(section); });
     connect(vstValid, &QTreeView::customContextMenuRequested, this,
             [this](const QPoint& position) { ContextMenu(position); });
@@ -215,6 +240,56 @@ void TfmValidationMaster::ShowResult(bool valid)
 void TfmValidationMaster::UpdateActions()
 {
     actEditComment->setEnabled(Tree().IsItem(vstValid->currentIndex()));
+    const TNodeData* current =
+        Tree().IsItem(vstValid->currentIndex()) ? Tree().NodeOf(vstValid->currentIndex()) : nullptr;
+    actAcceptSuggestion->setEnabled(current && current->HasSuggestion());
+    const int offers = Tree().SuggestionCount();
+    actAcceptAllSuggestions->setEnabled(offers > 0);
+}
+
+int TfmValidationMaster::OfferSuggestions()
+{
+    TNoteHistory* history = InstalledNoteHistory();
+    TReport* report = Report();
+    if (!history || !report || !report->Package())
+        return 0;
+    int offered = 0;
+    try {
+        offered = ::OfferSuggestions(*history, Tree(), TNoteHistory::OrgCodeOf(*report->Package()), report->ReportID());
+    } catch (const Exception& e) {
+        LogIfEnabled(QStringLiteral("[TfmValidationMaster.OfferSuggestions]"), e.Message());
+    }
+    UpdateActions();
+    return offered;
+}
+
+void TfmValidationMaster::AcceptSuggestions()
+{
+    QModelIndexList rows = vstValid->selectionModel()->selectedRows(0);
+    if (rows.isEmpty() && vstValid->currentIndex().isValid())
+        rows << vstValid->currentIndex().siblingAtColumn(0);
+    for (const QModelIndex& row : rows)
+        Tree().AcceptSuggestion(row);
+    UpdateActions();
+}
+
+void TfmValidationMaster::AcceptAllSuggestions()
+{
+    Tree().AcceptAllSuggestions();
+    UpdateActions();
+}
+
+bool TfmValidationMaster::eventFilter(QObject* watched, QEvent* event)
+{
+    // An open editor has the keys to itself: what arrives here is meant for the tree.
+    if (watched == vstValid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && actAcceptSuggestion->isEnabled()) {
+            actAcceptSuggestion->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfmValidationMaster::EditComment()

@@ -42,9 +42,16 @@ public:
 
     // Asks for a file and writes the failures with their notes there as CSV.
     void ExportCsv();
+    QAction* actAcceptSuggestion;
+    QAction* actAcceptAllSuggestions;
+
+    // Asks the installed history for a note of an earlier period for every failure without one; returns how many
+    // were offered. A history that cannot be read offers nothing: validation goes on without it.
+    int OfferSuggestions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TfmValidationMaster();
@@ -59,6 +66,8 @@ private:
     void ContextMenu(const QPoint& position);
     void UpdateActions();
     void ShowHelp();
+    void AcceptSuggestions();
+    void AcceptAllSuggestions();
 
     std::unique_ptr<TValidationMaster> m_master;
     QPointer<TfmReport> m_reportWindow;
